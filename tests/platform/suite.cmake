@@ -1,0 +1,3 @@
+corvelane_test(platform
+  LIBS corvelane_platform_text corvelane_platform_files corvelane_platform_threads corvelane_platform_audio
+  GERMAN "Text*:Crt*")

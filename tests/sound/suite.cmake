@@ -1,0 +1,1 @@
+corvelane_test(sound LIBS corvelane_sound GERMAN "*Cue*")
