@@ -189,6 +189,12 @@ bool OutputConverter::writeBitPerfect(void* target, std::uint64_t framesRead)
                             &ditherState_, nullptr);
 }
 
+std::size_t OutputConverter::outputFrameBytes() const
+{
+    return static_cast<std::size_t>(device_.channels) *
+           static_cast<std::size_t>(av_get_bytes_per_sample(static_cast<AVSampleFormat>(outputSampleFormat_)));
+}
+
 void OutputConverter::packStaging(void* buffer, std::uint64_t frames) const
 {
     auto* out = static_cast<std::uint8_t*>(buffer);
@@ -263,6 +269,13 @@ RenderResult OutputConverter::render(PcmRing& ring, bool endOfStream, void* buff
         } else {
             const auto* in = reinterpret_cast<const std::uint8_t*>(input_.data());
             int converted = swr_convert(resampler_, &targetBytes, outFrames, &in, static_cast<int>(framesRead));
+            if (converted >= 0 && converted < outFrames && endOfStream && ring.queuedBytes() == 0) {
+                // The last input is in: the filter's tail follows at once, so no silence is
+                // played between the stream's last samples and that tail.
+                std::uint8_t* rest = targetBytes + static_cast<std::size_t>(converted) * outputFrameBytes();
+                int tail = swr_convert(resampler_, &rest, outFrames - converted, nullptr, 0);
+                converted = tail < 0 ? tail : converted + tail;
+            }
             if (converted < 0) {
                 result.failed = true;
                 return result;

@@ -59,6 +59,7 @@ private:
     void applyVolume(std::uint64_t framesRead);
     bool writeBitPerfect(void* target, std::uint64_t framesRead);
     void packStaging(void* buffer, std::uint64_t frames) const;
+    std::size_t outputFrameBytes() const;  // one frame as the resampler writes it
 
     SourceFormat request_;
     DeviceFormat device_;

@@ -152,6 +152,9 @@ public:
             bufferFrames_ = framesOf(duration, asked.rate);
             periodFrames_ = framesOf(endpoint_.defaultPeriod, asked.rate);
         }
+        // Exclusive event-driven streams write the whole buffer at every event; the device holds
+        // two such buffers, as a double-buffered endpoint does.
+        capacityFrames_ = exclusive_ && eventDriven_ ? 2 * bufferFrames_ : bufferFrames_;
         buffer_.assign(static_cast<std::size_t>(bufferFrames_) * asked.blockAlign, 0);
         initialized_ = true;
         openCapture();
@@ -325,7 +328,7 @@ public:
             return AUDCLNT_E_DEVICE_INVALIDATED;
         if (bufferOut_)
             return AUDCLNT_E_OUT_OF_ORDER;
-        if (frames > bufferFrames_ - padding_)
+        if (frames > bufferFrames_ || padding_ + frames > capacityFrames_)
             return AUDCLNT_E_BUFFER_TOO_LARGE;
         bufferOut_ = true;
         framesOut_ = frames;
@@ -497,6 +500,7 @@ private:
     WORD formatTag_ = 0;
     UINT32 alignedFrames_ = 0;
     UINT32 bufferFrames_ = 0;
+    UINT32 capacityFrames_ = 0;
     UINT32 periodFrames_ = 0;
     UINT32 padding_ = 0;
     UINT32 framesOut_ = 0;
