@@ -135,7 +135,7 @@ TEST(OutputHang, ThreadEndingWithinTheGraceIsJoinedWithoutLog)
 TEST(OutputHang, StopHangIsAbandonedAndTheNextStreamStaysBitExact)
 {
     setOutputDeadlines({8000ms, 1000ms, 300ms, 2000ms});
-    va::Configuration configuration = hangingIn(va::Call::Stop);
+    va::Configuration configuration = hangingIn(va::Call::Stop, 1.0);  // the second stream outlasts the check
     configuration.endpoints.front().exclusiveFormats = {{44100, 2, 16, 16, false, 0, 0}};
     VirtualSound sound(configuration);
     const std::string flac = shellQuote(fixture("output/s16-44k.flac").string());
