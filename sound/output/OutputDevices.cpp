@@ -1,8 +1,8 @@
 #include "sound/output/OutputDevices.h"
 
 #include "platform/audio/CoreAudio.h"
-#include "platform/text/Unicode.h"
 #include "sound/output/detail/ComPtr.h"
+#include "sound/output/detail/EndpointText.h"
 
 namespace Corvelane {
 
@@ -10,37 +10,13 @@ using namespace win;
 
 namespace {
 
-std::string idOf(IMMDevice* device)
-{
-    LPWSTR id = nullptr;
-    if (FAILED(device->GetId(&id)) || !id)
-        return {};
-    std::string text = platform::utf16ToUtf8(id);
-    CoTaskMemFree(id);
-    return text;
-}
-
-std::string nameOf(IMMDevice* device)
-{
-    detail::ComPtr<IPropertyStore> store;
-    if (FAILED(device->OpenPropertyStore(STGM_READ, store.put())) || !store)
-        return {};
-    PROPVARIANT value;
-    PropVariantInit(&value);
-    std::string name;
-    if (SUCCEEDED(store->GetValue(PKEY_Device_FriendlyName, &value)) && value.vt == VT_LPWSTR && value.pwszVal)
-        name = platform::utf16ToUtf8(value.pwszVal);
-    PropVariantClear(&value);
-    return name;
-}
-
 std::vector<OutputDevice> listWith(IMMDeviceEnumerator* enumerator)
 {
     std::vector<OutputDevice> list;
     std::string defaultId;
     detail::ComPtr<IMMDevice> defaultDevice;
     if (SUCCEEDED(enumerator->GetDefaultAudioEndpoint(eRender, eConsole, defaultDevice.put())) && defaultDevice)
-        defaultId = idOf(defaultDevice.get());
+        defaultId = detail::endpointId(defaultDevice.get());
     detail::ComPtr<IMMDeviceCollection> devices;
     if (FAILED(enumerator->EnumAudioEndpoints(eRender, DEVICE_STATE_ACTIVE, devices.put())) || !devices)
         return list;
@@ -52,10 +28,10 @@ std::vector<OutputDevice> listWith(IMMDeviceEnumerator* enumerator)
         if (FAILED(devices->Item(i, device.put())) || !device)
             continue;
         OutputDevice entry;
-        entry.id = idOf(device.get());
+        entry.id = detail::endpointId(device.get());
         if (entry.id.empty())
             continue;
-        entry.name = nameOf(device.get());
+        entry.name = detail::endpointFriendlyName(device.get()).value_or("");
         entry.isDefault = entry.id == defaultId;
         if (entry.isDefault)
             list.insert(list.begin(), std::move(entry));

@@ -7,6 +7,7 @@
 #include "sound/log/EngineLog.h"
 #include "sound/output/ExclusiveFormats.h"
 #include "sound/output/HresultMessage.h"
+#include "sound/output/detail/EndpointText.h"
 #include "sound/output/detail/RenderStream.h"
 #include "sound/registry/Diagnostics.h"
 #include "sound/registry/WaveFormatText.h"
@@ -52,30 +53,6 @@ HRESULT activateClient(RenderStream& stream)
     return withClassRetry([&] {
         return stream.device->Activate(IID_IAudioClient, CLSCTX_ALL, nullptr, stream.client.putVoid());
     });
-}
-
-std::string utf8Id(IMMDevice* device)
-{
-    LPWSTR id = nullptr;
-    if (FAILED(device->GetId(&id)) || !id)
-        return {};
-    std::string text = platform::utf16ToUtf8(id);
-    CoTaskMemFree(id);
-    return text;
-}
-
-std::optional<std::string> friendlyName(IMMDevice* device)
-{
-    detail::ComPtr<IPropertyStore> store;
-    if (FAILED(device->OpenPropertyStore(STGM_READ, store.put())) || !store)
-        return std::nullopt;
-    PROPVARIANT value;
-    PropVariantInit(&value);
-    std::optional<std::string> name;
-    if (SUCCEEDED(store->GetValue(PKEY_Device_FriendlyName, &value)) && value.vt == VT_LPWSTR && value.pwszVal)
-        name = platform::utf16ToUtf8(value.pwszVal);
-    PropVariantClear(&value);
-    return name;
 }
 
 // Step 11: the format asked for, built from the request.
@@ -403,11 +380,11 @@ std::optional<std::string> openStream(WasapiSharedBackend::Impl& impl, const Ren
                !stream.device) {
         return std::string("No default Windows audio output device is available.");
     }
-    if (std::optional<std::string> name = friendlyName(stream.device.get())) {
+    if (std::optional<std::string> name = detail::endpointFriendlyName(stream.device.get())) {
         std::lock_guard lock(impl.settingsMutex);
         impl.deviceName = *name;
     }
-    const std::string endpointId = utf8Id(stream.device.get());
+    const std::string endpointId = detail::endpointId(stream.device.get());
     hr = activateClient(stream);
     if (FAILED(hr) || !stream.client)
         return hresultMessage(nullptr, FAILED(hr) ? hr : E_POINTER);

@@ -1,4 +1,5 @@
 #include "sound/output/ExclusiveFormats.h"
+#include "tests/sound/output/Sources.h"
 
 #include <gtest/gtest.h>
 
@@ -11,15 +12,7 @@ namespace {
 SourceFormat source(std::uint32_t rate, std::uint16_t channels, std::uint16_t bits, std::uint32_t mask,
                     bool isFloat = false)
 {
-    SourceFormat format;
-    format.sampleRate = rate;
-    format.channels = channels;
-    format.validBits = bits;
-    format.containerBits = bits;
-    format.channelMask = mask;
-    format.isFloat = isFloat;
-    format.lossless = true;
-    return format;
+    return CorvelaneTest::pcmSource(rate, channels, bits, isFloat, mask);
 }
 
 std::vector<std::string> descriptions(const std::vector<ExclusiveCandidate>& list)

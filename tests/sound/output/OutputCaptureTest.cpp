@@ -1,6 +1,7 @@
 // Whole streams through the virtual endpoints: what reaches the device is compared byte for byte
 // (or within float rounding) with what the ffmpeg CLI makes of the same file.
 #include "tests/sound/output/OutputRig.h"
+#include "tests/sound/output/Sources.h"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +16,7 @@ namespace {
 
 SourceFormat lossless(std::uint32_t rate, std::uint16_t bits)
 {
-    SourceFormat source;
-    source.sampleRate = rate;
-    source.channels = 2;
-    source.validBits = bits;
-    source.containerBits = bits;
-    source.channelMask = 0x3;
-    source.lossless = true;
-    return source;
+    return pcmSource(rate, 2, bits);
 }
 
 va::Configuration fastDevice(va::Endpoint endpoint, double speed = 4.0)
@@ -149,12 +143,7 @@ TEST(OutputCapture, Ac3PassthroughReachesTheDeviceUnchanged)
     std::vector<std::uint8_t> bursts =
         ffmpegBytes("-i " + shellQuote(fixture("output/ac3-51.ac3").string()) + " -c copy -f spdif");
     EngineSide engine(48000, 2, 16);
-    SourceFormat source;
-    source.sampleRate = 48000;
-    source.channels = 6;  // the encoded stream's own channels
-    source.validBits = 16;
-    source.containerBits = 16;
-    source.channelMask = 0x3;
+    SourceFormat source = pcmSource(48000, 6, 16, false, 0x3);  // the encoded stream's own channels
     source.passthrough = true;
     source.iecFormatTag = 0x0092;
     engine.publish(source);

@@ -1,5 +1,6 @@
 #include "sound/output/HresultMessage.h"
 #include "sound/output/OutputConverter.h"
+#include "tests/sound/output/Sources.h"
 
 #include <gtest/gtest.h>
 
@@ -7,21 +8,9 @@
 #include <vector>
 
 using namespace Corvelane;
+using CorvelaneTest::pcmSource;
 
 namespace {
-
-SourceFormat pcmSource(std::uint32_t rate, std::uint16_t channels, std::uint16_t bits, bool isFloat = false)
-{
-    SourceFormat format;
-    format.sampleRate = rate;
-    format.channels = channels;
-    format.validBits = bits;
-    format.containerBits = bits;
-    format.isFloat = isFloat;
-    format.lossless = true;
-    format.channelMask = channels == 2 ? 0x3 : 0;
-    return format;
-}
 
 DeviceFormat device(std::uint32_t rate, std::uint16_t channels, std::uint16_t container, std::uint16_t valid,
                     bool isFloat)

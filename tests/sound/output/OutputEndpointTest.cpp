@@ -3,6 +3,7 @@
 #include "platform/threads/TestSeam.h"
 #include "sound/log/EngineLog.h"
 #include "tests/sound/output/OutputRig.h"
+#include "tests/sound/output/Sources.h"
 
 #include <gtest/gtest.h>
 
@@ -138,13 +139,7 @@ TEST_P(OutputEndpoint, StartGivesThePromisedResult)
     c.script(configuration);
     VirtualSound sound(configuration);
     EngineSide engine(48000, 2);
-    SourceFormat source;
-    source.sampleRate = 48000;
-    source.channels = 2;
-    source.validBits = source.containerBits = 16;
-    source.channelMask = 0x3;
-    source.lossless = true;
-    engine.publish(source);
+    engine.publish(pcmSource(48000, 2, 16));
     engine.feed(std::vector<std::uint8_t>(48000 / 4 * 16, 0));
 
     const std::size_t outputErrors = logCount("output", EngineLog::Error);

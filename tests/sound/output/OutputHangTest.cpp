@@ -3,6 +3,7 @@
 #include "sound/log/EngineLog.h"
 #include "sound/output/OutputDeadlines.h"
 #include "tests/sound/output/OutputRig.h"
+#include "tests/sound/output/Sources.h"
 
 #include <gtest/gtest.h>
 
@@ -27,13 +28,7 @@ std::size_t deviceErrors()
 
 SourceFormat sixteenBitStereo(std::uint32_t rate)
 {
-    SourceFormat source;
-    source.sampleRate = rate;
-    source.channels = 2;
-    source.validBits = source.containerBits = 16;
-    source.channelMask = 0x3;
-    source.lossless = true;
-    return source;
+    return pcmSource(rate, 2, 16);
 }
 
 va::Configuration hangingIn(va::Call call, double speed = 4.0)

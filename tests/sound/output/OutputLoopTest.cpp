@@ -4,6 +4,7 @@
 #include "sound/log/EngineLog.h"
 #include "sound/output/OutputDeadlines.h"
 #include "tests/sound/output/OutputRig.h"
+#include "tests/sound/output/Sources.h"
 
 #include <gtest/gtest.h>
 
@@ -19,13 +20,7 @@ namespace {
 
 SourceFormat floatSource(std::uint32_t rate)
 {
-    SourceFormat source;
-    source.sampleRate = rate;
-    source.channels = 2;
-    source.validBits = source.containerBits = 32;
-    source.channelMask = 0x3;
-    source.isFloat = true;
-    return source;
+    return pcmSource(rate, 2, 32, true, 0x3, false);
 }
 
 va::Configuration speakers(double speed = 4.0)
