@@ -1,0 +1,203 @@
+#include "sound/dsp/TimeStretcher.h"
+
+#include "sound/dsp/detail/DspMath.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace Corvelane {
+
+namespace {
+
+// The input is trimmed only in steps of this many frames, so memory is not moved every window.
+constexpr std::uint64_t trimFrames = 4096;
+
+std::uint64_t atLeast(double value, std::uint64_t floor)
+{
+    return std::max(static_cast<std::uint64_t>(std::max(value, 0.0)), floor);
+}
+
+}  // namespace
+
+void TimeStretcher::setSpeed(double speed)
+{
+    speed_.store(DspMath::clampTo(speed, minSpeed, maxSpeed), std::memory_order_relaxed);
+}
+
+bool TimeStretcher::passesThrough(double speed)
+{
+    return std::fabs(speed - 1.0) <= 0.001;
+}
+
+void TimeStretcher::prepare(double sampleRate, std::uint64_t channels)
+{
+    sampleRate_ = sampleRate;
+    channels_ = std::max<std::uint64_t>(channels, 1);
+    windowFrames_ = atLeast(sampleRate * 0.03, 64) & ~std::uint64_t{1};
+    overlapFrames_ = windowFrames_ / 2;
+    searchRadius_ = atLeast(sampleRate * 0.01, 8);
+    searchStep_ = atLeast(sampleRate / 16000.0, 1);
+    fade_.resize(overlapFrames_);
+    for (std::uint64_t i = 0; i < overlapFrames_; ++i)
+        fade_[i] = 0.5 - 0.5 * std::cos((static_cast<double>(i) + 0.5) * std::numbers::pi /
+                                        static_cast<double>(overlapFrames_));
+    reset();
+}
+
+void TimeStretcher::reset()
+{
+    input_.clear();
+    mono_.clear();
+    tail_.assign(overlapFrames_ * channels_, 0.0);
+    inputStart_ = 0;
+    continuation_ = 0;
+    position_ = 0.0;
+    primed_ = false;
+}
+
+std::uint64_t TimeStretcher::analysisIndex() const
+{
+    return static_cast<std::uint64_t>(DspMath::nearest(position_));
+}
+
+void TimeStretcher::appendInput(const double* frames, std::uint64_t frameCount)
+{
+    input_.insert(input_.end(), frames, frames + frameCount * channels_);
+    for (std::uint64_t f = 0; f < frameCount; ++f) {
+        const double* frame = frames + f * channels_;
+        double sum = 0.0;
+        for (std::uint64_t c = 0; c < channels_; ++c)
+            sum += frame[c];
+        mono_.push_back(sum);
+    }
+}
+
+void TimeStretcher::process(const double* frames, std::uint64_t frameCount,
+                            std::vector<double>& output)
+{
+    const double speed = speed_.load(std::memory_order_relaxed);
+    if (passesThrough(speed)) {
+        if (primed_)
+            reset();
+        output.insert(output.end(), frames, frames + frameCount * channels_);
+        return;
+    }
+    appendInput(frames, frameCount);
+    while (heldEnd() >= analysisIndex() + windowFrames_ + searchRadius_)
+        step(heldEnd(), speed, output);
+}
+
+void TimeStretcher::finish(std::vector<double>& output)
+{
+    const double speed = speed_.load(std::memory_order_relaxed);
+    const std::uint64_t end = heldEnd();
+    if (passesThrough(speed) || (!primed_ && mono_.empty())) {
+        reset();
+        return;
+    }
+    const std::uint64_t owed = static_cast<std::uint64_t>(
+        DspMath::nearest(std::max(static_cast<double>(end) - position_, 0.0) / speed));
+    const std::size_t begin = output.size();
+    // The last windows may reach past the end: they read silence there and are cut to length.
+    const std::uint64_t lastStart = end > windowFrames_ ? end - windowFrames_ : 0;
+    std::uint64_t produced = 0;
+    while (!primed_ || produced + overlapFrames_ < owed) {
+        const std::uint64_t needed = analysisIndex() + windowFrames_ + searchRadius_;
+        if (heldEnd() < needed) {
+            const std::uint64_t padding = needed - heldEnd();
+            input_.resize(input_.size() + padding * channels_, 0.0);
+            mono_.resize(mono_.size() + padding, 0.0);
+        }
+        step(lastStart + windowFrames_, speed, output);
+        produced += overlapFrames_;
+    }
+    output.insert(output.end(), tail_.begin(), tail_.end());
+    produced += overlapFrames_;
+    output.resize(begin + std::min(produced, owed) * channels_);
+    reset();
+}
+
+double TimeStretcher::score(std::uint64_t candidate) const
+{
+    const double* a = mono_.data() + (continuation_ - inputStart_);
+    const double* b = mono_.data() + (candidate - inputStart_);
+    double correlation = 0.0;
+    double energy = 0.0;
+    for (std::uint64_t k = 0; k < overlapFrames_; k += searchStep_) {
+        correlation += a[k] * b[k];
+        energy += b[k] * b[k];
+    }
+    return correlation / std::sqrt(1e-9 + energy);
+}
+
+// The window start in the search range whose beginning best continues the last window; windows
+// must end by SEARCHEND.
+std::uint64_t TimeStretcher::bestCandidate(std::uint64_t index, std::uint64_t searchEnd) const
+{
+    std::uint64_t first = index > searchRadius_ ? index - searchRadius_ : 0;
+    first = std::max(first, inputStart_);
+    std::uint64_t last = index + searchRadius_;
+    if (searchEnd >= windowFrames_)
+        last = std::min(last, searchEnd - windowFrames_);
+    if (searchEnd < windowFrames_ || first > last)
+        return index;
+    std::uint64_t best = first;
+    double bestScore = score(first);
+    for (std::uint64_t candidate = first + searchStep_; candidate <= last;
+         candidate += searchStep_) {
+        const double value = score(candidate);
+        if (value > bestScore) {
+            bestScore = value;
+            best = candidate;
+        }
+    }
+    return best;
+}
+
+void TimeStretcher::emitWindow(std::uint64_t start, std::vector<double>& output)
+{
+    const std::size_t samples = overlapFrames_ * channels_;
+    const double* window = input_.data() + (start - inputStart_) * channels_;
+    const std::size_t at = output.size();
+    output.resize(at + samples);
+    double* out = output.data() + at;
+    if (primed_) {
+        for (std::uint64_t i = 0; i < overlapFrames_; ++i) {
+            const double w = fade_[i];
+            for (std::uint64_t c = 0; c < channels_; ++c) {
+                const std::size_t s = i * channels_ + c;
+                out[s] = (1.0 - w) * tail_[s] + w * window[s];
+            }
+        }
+    } else {
+        std::copy(window, window + samples, out);
+        primed_ = true;
+    }
+    std::copy(window + samples, window + 2 * samples, tail_.begin());
+}
+
+void TimeStretcher::step(std::uint64_t searchEnd, double speed, std::vector<double>& output)
+{
+    const std::uint64_t index = analysisIndex();
+    const std::uint64_t start = primed_ ? bestCandidate(index, searchEnd) : index;
+    emitWindow(start, output);
+    continuation_ = start + overlapFrames_;
+    position_ += static_cast<double>(overlapFrames_) * speed;
+    trimInput();
+}
+
+void TimeStretcher::trimInput()
+{
+    const std::uint64_t index = analysisIndex();
+    std::uint64_t keepFrom = index > searchRadius_ ? index - searchRadius_ : 0;
+    keepFrom = std::min(keepFrom, continuation_);
+    if (keepFrom <= inputStart_ + trimFrames)
+        return;
+    const std::uint64_t drop = keepFrom - inputStart_;
+    input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(drop * channels_));
+    mono_.erase(mono_.begin(), mono_.begin() + static_cast<std::ptrdiff_t>(drop));
+    inputStart_ = keepFrom;
+}
+
+}  // namespace Corvelane
