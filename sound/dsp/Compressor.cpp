@@ -20,13 +20,13 @@ double levelDb(double peak)
 }  // namespace
 
 Compressor::Compressor()
-    : published_(std::make_shared<const CompressorSettings>(compressorPresetSettings(1)))
+    : published_(compressorPresetSettings(1))
 {
 }
 
 void Compressor::setSettings(const CompressorSettings& settings)
 {
-    published_.store(std::make_shared<const CompressorSettings>(clampedCompressorSettings(settings)));
+    published_.publish(clampedCompressorSettings(settings));
 }
 
 CompressorSettings Compressor::settings() const

@@ -4,10 +4,10 @@
 #pragma once
 
 #include "sound/dsp/CompressorSettings.h"
+#include "sound/dsp/SharedSnapshot.h"
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
 
 namespace Corvelane {
 
@@ -34,7 +34,7 @@ private:
     bool isDetector(std::uint64_t channel, std::uint32_t mask) const;
     std::uint32_t detectorSet(std::uint64_t channels) const;
 
-    std::atomic<std::shared_ptr<const CompressorSettings>> published_;
+    SharedSnapshot<CompressorSettings> published_;
     std::atomic<bool> active_{false};
     double gainDb_ = 0.0;
     double makeupDb_ = 0.0;

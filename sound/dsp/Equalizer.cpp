@@ -17,11 +17,11 @@ struct ActiveSections {
 
 }  // namespace
 
-Equalizer::Equalizer() : published_(std::make_shared<const EqState>()) {}
+Equalizer::Equalizer() : published_(EqState{}) {}
 
 void Equalizer::setState(const EqState& state)
 {
-    published_.store(std::make_shared<const EqState>(clampedState(state)));
+    published_.publish(clampedState(state));
 }
 
 EqState Equalizer::state() const

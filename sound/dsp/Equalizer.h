@@ -1,15 +1,15 @@
 // The equaliser stage: up to twelve filter sections in series on up to eight channels, then a
 // pre-gain. setState/state/enabled may be called from any thread (the state is an immutable
-// EqState behind an atomic shared pointer); process belongs to the engine's decode thread.
+// shared EqState, swapped whole); process belongs to the engine's decode thread.
 #pragma once
 
 #include "sound/dsp/Biquad.h"
 #include "sound/dsp/EqState.h"
+#include "sound/dsp/SharedSnapshot.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <memory>
 
 namespace Corvelane {
 
@@ -38,7 +38,7 @@ private:
     void filterBlock(double* samples, std::uint64_t frames, std::uint64_t channels, std::size_t n,
                      double target, double sampleRate, const EqState& state);
 
-    std::atomic<std::shared_ptr<const EqState>> published_;
+    SharedSnapshot<EqState> published_;
     std::array<BiquadCoefficients, EqState::bandCount> coefficients_{};
     std::array<ChannelMemories, maxChannels> memories_{};
     std::uint64_t channels_ = 0;

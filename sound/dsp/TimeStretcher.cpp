@@ -131,17 +131,17 @@ double TimeStretcher::score(std::uint64_t candidate) const
     return correlation / std::sqrt(1e-9 + energy);
 }
 
-// The window start in the search range whose beginning best continues the last window; windows
-// must end by SEARCHEND.
+// The window start in the search range whose beginning best continues the last window. Windows
+// must end by SEARCHEND; near the end of a stream the range moves back to stay inside it.
 std::uint64_t TimeStretcher::bestCandidate(std::uint64_t index, std::uint64_t searchEnd) const
 {
+    if (searchEnd < windowFrames_ + inputStart_)
+        return index;
     std::uint64_t first = index > searchRadius_ ? index - searchRadius_ : 0;
     first = std::max(first, inputStart_);
-    std::uint64_t last = index + searchRadius_;
-    if (searchEnd >= windowFrames_)
-        last = std::min(last, searchEnd - windowFrames_);
-    if (searchEnd < windowFrames_ || first > last)
-        return index;
+    const std::uint64_t last = std::min(index + searchRadius_, searchEnd - windowFrames_);
+    if (first > last)
+        first = std::max(inputStart_, last - std::min(last, 2 * searchRadius_));
     std::uint64_t best = first;
     double bestScore = score(first);
     for (std::uint64_t candidate = first + searchStep_; candidate <= last;
