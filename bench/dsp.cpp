@@ -1,6 +1,8 @@
 // The processing stages against their ffmpeg peers on the same noise, pinned to one core:
-// seconds of work per second of sound (lower is better); the peer's figure is its run with the
-// filter minus the same run without it.
+// user CPU seconds of work per second of sound (lower is better), the best of several runs; the
+// peer's figure is its run with the filter minus the same run without it. User CPU time rather
+// than wall time, so other work on a shared machine and the kernel's reading of the input file
+// count against neither side.
 #include "bench/support/Bench.h"
 
 #include "sound/dsp/Compressor.h"
@@ -10,10 +12,12 @@
 #include "sound/dsp/TimeStretcher.h"
 
 #include <sched.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -24,7 +28,7 @@ using namespace CorvelaneBench;
 namespace {
 
 constexpr std::uint64_t blockFrames = 1024;
-constexpr int runs = 3;
+constexpr int runs = 7;
 
 struct Format {
     const char* name;
@@ -32,6 +36,14 @@ struct Format {
     std::uint64_t channels;
     double seconds;
 };
+
+double userSeconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec) * 1e-6;
+}
 
 int pinnedCpu()
 {
@@ -72,17 +84,34 @@ public:
                   " ffmpeg -hide_banner -nostdin -nostats -threads 1 -filter_threads 1 -f f64le -ar " +
                   std::to_string(static_cast<int>(format.rate)) + " -ac " +
                   std::to_string(format.channels) + " -i " + quote(path);
-        baseline_ = bestCommandSeconds(runs, prefix_ + " -f null -");
+        baseline_ = bestCpu(prefix_ + " -f null -");
     }
 
-    // Seconds of filter work per second of sound.
-    double perSecond(const std::string& filter) const
+    // Seconds of filter work per second of sound. A cheap filter runs REPEAT times in a chain,
+    // so that its work stands well above the noise of the run without it.
+    double perSecond(const std::string& filter, int repeat = 1) const
     {
-        const double total = bestCommandSeconds(runs, prefix_ + " -af " + quote(filter) + " -f null -");
-        return std::max(total - baseline_, 1e-9) / format_.seconds;
+        std::string chain = filter;
+        for (int i = 1; i < repeat; ++i)
+            chain += "," + filter;
+        const double total = bestCpu(prefix_ + " -af " + quote(chain) + " -f null -");
+        return std::max(total - baseline_, 1e-9) / format_.seconds / repeat;
     }
 
 private:
+    static double bestCpu(const std::string& command)
+    {
+        double best = 1e300;
+        const std::string quiet = command + " >/dev/null 2>&1";
+        for (int i = 0; i < runs; ++i) {
+            const double before = userSeconds(RUSAGE_CHILDREN);
+            if (std::system(quiet.c_str()) != 0)
+                std::fprintf(stderr, "bench: peer failed: %s\n", command.c_str());
+            best = std::min(best, userSeconds(RUSAGE_CHILDREN) - before);
+        }
+        return best;
+    }
+
     Format format_;
     std::string prefix_;
     double baseline_ = 0.0;
@@ -97,10 +126,10 @@ double oursPerSecond(const Format& format, const std::vector<double>& noise, Wor
     double best = 1e300;
     for (int i = 0; i < runs; ++i) {
         buffer = noise;
-        best = std::min(best, bestSeconds(1, [&] {
-            for (std::uint64_t at = 0; at < frames; at += blockFrames)
-                work(buffer.data() + at * format.channels, std::min(blockFrames, frames - at));
-        }));
+        const double before = userSeconds(RUSAGE_SELF);
+        for (std::uint64_t at = 0; at < frames; at += blockFrames)
+            work(buffer.data() + at * format.channels, std::min(blockFrames, frames - at));
+        best = std::min(best, userSeconds(RUSAGE_SELF) - before);
     }
     return best / format.seconds;
 }
@@ -121,7 +150,9 @@ std::string tenEqualizers()
     const EqState state = tenBands();
     for (int b = 0; b < 10; ++b) {
         const EqBand& band = state.bands[b];
-        chain += (b ? "," : "") + std::string("equalizer=f=") + std::to_string(band.frequencyHz) +
+        if (b > 0)
+            chain += ",";
+        chain += "equalizer=f=" + std::to_string(band.frequencyHz) +
                  ":t=q:w=1.4:g=" + std::to_string(band.gainDb) + ":r=f64:a=tdii";
     }
     return chain;
@@ -155,7 +186,8 @@ void benchFormat(const Format& format, int cpu)
            }),
            "ffmpeg acompressor",
            peer.perSecond("acompressor=threshold=0.125:ratio=3:attack=10:release=120:"
-                          "detection=peak:link=maximum:makeup=2"));
+                          "detection=peak:link=maximum:makeup=2",
+                          5));
 
     Limiter limiter;
     limiter.prepare(format.rate, channels);
@@ -165,7 +197,7 @@ void benchFormat(const Format& format, int cpu)
                limiter.process(s, n, channels);
            }),
            "ffmpeg alimiter",
-           peer.perSecond("volume=6dB,alimiter=limit=0.891:attack=5:release=80:level=false"));
+           peer.perSecond("volume=6dB,alimiter=limit=0.891:attack=5:release=80:level=false", 5));
 
     if (channels == 2) {
         Crossfeed crossfeed;
@@ -174,7 +206,7 @@ void benchFormat(const Format& format, int cpu)
         report("crossfeed", format, oursPerSecond(format, noise, [&](double* s, std::uint64_t n) {
                    crossfeed.process(s, static_cast<std::int32_t>(n));
                }),
-               "ffmpeg bs2b", peer.perSecond("bs2b=profile=default"));
+               "ffmpeg bs2b", peer.perSecond("bs2b=profile=default", 20));
     }
 
     for (double speed : {0.5, 1.5}) {
@@ -198,7 +230,7 @@ void benchFormat(const Format& format, int cpu)
 int main()
 {
     const int cpu = pinnedCpu();
-    benchFormat({"2ch48k", 48000.0, 2, 20.0}, cpu);
-    benchFormat({"8ch192k", 192000.0, 8, 4.0}, cpu);
+    benchFormat({"2ch48k", 48000.0, 2, 60.0}, cpu);
+    benchFormat({"8ch192k", 192000.0, 8, 8.0}, cpu);
     return 0;
 }

@@ -12,9 +12,17 @@ double smoothingCoefficient(double milliseconds, double sampleRate)
     return std::exp(-1.0 / std::max(milliseconds * 0.001 * sampleRate, 1.0));
 }
 
+// 20 log10 and 10^(x/20) through the natural logarithm and exp, which are cheaper per frame.
+constexpr double dbPerNeper = 20.0 / 2.302585092994045684;
+
 double levelDb(double peak)
 {
-    return peak > 0.000001 ? 20.0 * std::log10(peak) : -120.0;
+    return peak > 0.000001 ? dbPerNeper * std::log(peak) : -120.0;
+}
+
+double gainFromDb(double db)
+{
+    return std::exp(db / dbPerNeper);
 }
 
 }  // namespace
@@ -96,7 +104,7 @@ void Compressor::process(double* samples, std::uint64_t frames, std::uint64_t ch
         const double k = change < gainDb_ ? attack : release;
         gainDb_ = (1.0 - k) * change + k * gainDb_;
         makeupDb_ = makeupCoefficient_ * makeupDb_ + (1.0 - makeupCoefficient_) * makeupTarget;
-        const double gain = std::pow(10.0, (gainDb_ + makeupDb_) / 20.0);
+        const double gain = gainFromDb(gainDb_ + makeupDb_);
         for (std::uint64_t c = 0; c < channels; ++c)
             sample[c] *= gain;
     }

@@ -17,12 +17,22 @@ const Crossfeed::Preset Crossfeed::presets[4] = {
 
 namespace {
 
-// One-pole low-pass in trapezoidal form; STATE carries between samples.
-inline double lowPass(double x, double g, double& state)
+// One-pole low-pass in trapezoidal form, w = (x - s)g, y = s + w, s' = y + w, written out as
+// y = gx + (1 - g)s and s' = 2gx + (1 - 2g)s so the state's own recurrence is one multiply-add.
+struct LowPassCoefficients {
+    double g, oneMinusG, twoG, oneMinusTwoG;
+
+    explicit LowPassCoefficients(double coefficient)
+        : g(coefficient), oneMinusG(1.0 - coefficient), twoG(2.0 * coefficient),
+          oneMinusTwoG(1.0 - 2.0 * coefficient)
+    {
+    }
+};
+
+inline double lowPass(double x, const LowPassCoefficients& k, double& state)
 {
-    const double w = (x - state) * g;
-    const double y = w + state;
-    state = y + w;
+    const double y = k.g * x + k.oneMinusG * state;
+    state = k.twoG * x + k.oneMinusTwoG * state;
     return y;
 }
 
@@ -147,14 +157,15 @@ void Crossfeed::process(double* samples, std::int32_t frames)
         const std::size_t q = static_cast<std::size_t>((writePosition_ - delay_ - 1) & mask_);
         const double dl = (1.0 - v) * left_[p] + v * left_[q];
         const double dr = (1.0 - v) * right_[p] + v * right_[q];
-        const double g = coefficient_.current;
+        const LowPassCoefficients k(coefficient_.current);
         const double b = crossGain_.current;
-        const double lpl = lowPass(l, g, lpLeft_);
-        const double lpr = lowPass(r, g, lpRight_);
-        const double lpdl = lowPass(dl, g, lpDelayedLeft_);
-        const double lpdr = lowPass(dr, g, lpDelayedRight_);
-        sample[0] = (l + b * (l - lpl + lpdr)) / (1.0 + b);
-        sample[1] = (r + b * (r - lpr + lpdl)) / (1.0 + b);
+        const double lpl = lowPass(l, k, lpLeft_);
+        const double lpr = lowPass(r, k, lpRight_);
+        const double lpdl = lowPass(dl, k, lpDelayedLeft_);
+        const double lpdr = lowPass(dr, k, lpDelayedRight_);
+        const double norm = 1.0 / (1.0 + b);
+        sample[0] = (l + b * (l - lpl + lpdr)) * norm;
+        sample[1] = (r + b * (r - lpr + lpdl)) * norm;
         writePosition_ = (writePosition_ + 1) & mask_;
     }
 

@@ -37,6 +37,14 @@ private:
     void clearMemories();
     void filterBlock(double* samples, std::uint64_t frames, std::uint64_t channels, std::size_t n,
                      double target, double sampleRate, const EqState& state);
+    // The fully-on block without a non-finite sample, section by section.
+    void filterSettled(double* samples, std::uint64_t frames, std::uint64_t channels,
+                       std::size_t n, const std::size_t* bands, std::size_t bandCount,
+                       double preGain);
+    // Frame by frame, with the on/off crossfade and non-finite input.
+    void filterGliding(double* samples, std::uint64_t frames, std::uint64_t channels,
+                       std::size_t n, double target, double sampleRate, const std::size_t* bands,
+                       std::size_t bandCount, double preGain);
 
     SharedSnapshot<EqState> published_;
     std::array<BiquadCoefficients, EqState::bandCount> coefficients_{};

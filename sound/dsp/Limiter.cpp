@@ -56,12 +56,16 @@ double Limiter::neededGain(const double* frame, bool on, double ceiling)
 double Limiter::holdMinimum(double gain, std::uint64_t hold)
 {
     const std::size_t capacity = queue_.size();
-    while (queueCount_ > 0 && queue_[(queueHead_ + queueCount_ - 1) % capacity].gain >= gain)
+    auto slot = [&](std::size_t offset) {
+        const std::size_t at = queueHead_ + offset;
+        return at >= capacity ? at - capacity : at;
+    };
+    while (queueCount_ > 0 && queue_[slot(queueCount_ - 1)].gain >= gain)
         --queueCount_;
-    queue_[(queueHead_ + queueCount_) % capacity] = {counter_, gain};
+    queue_[slot(queueCount_)] = {counter_, gain};
     ++queueCount_;
     while (queueCount_ > 1 && counter_ - queue_[queueHead_].stamp > hold + latency_) {
-        queueHead_ = (queueHead_ + 1) % capacity;
+        queueHead_ = slot(1);
         --queueCount_;
     }
     return queue_[queueHead_].gain;
@@ -72,8 +76,8 @@ double Limiter::smoothedGain(double held)
     const std::size_t length = ring_.size();
     ringSum_ += held - ring_[ringPosition_];
     ring_[ringPosition_] = held;
-    ringPosition_ = (ringPosition_ + 1) % length;
-    if (ringPosition_ == 0) {
+    if (++ringPosition_ == length) {
+        ringPosition_ = 0;
         // Once per turn of the ring the sum is taken afresh, so rounding never accumulates
         // above the ceiling however long the limiter works.
         ringSum_ = 0.0;
@@ -117,7 +121,8 @@ std::uint64_t Limiter::process(double* samples, std::uint64_t frames, std::uint6
         double* delayed = delay_.data() + delayPosition_ * channels;
         for (std::uint64_t c = 0; c < channels; ++c)
             std::swap(sample[c], delayed[c]);
-        delayPosition_ = (delayPosition_ + 1) % latency_;
+        if (++delayPosition_ == latency_)
+            delayPosition_ = 0;
         ++counter_;
         if (counter_ > latency_) {
             double* out = samples + written * channels;

@@ -39,6 +39,9 @@ void TimeStretcher::prepare(double sampleRate, std::uint64_t channels)
     searchRadius_ = atLeast(sampleRate * 0.01, 8);
     searchStep_ = atLeast(sampleRate / 16000.0, 1);
     fade_.resize(overlapFrames_);
+    reference_.reserve(overlapFrames_ / searchStep_ + 1);
+    decimated_.reserve((2 * searchRadius_ + overlapFrames_) / searchStep_ + 2);
+    energyPrefix_.reserve(decimated_.capacity() + 1);
     for (std::uint64_t i = 0; i < overlapFrames_; ++i)
         fade_[i] = 0.5 - 0.5 * std::cos((static_cast<double>(i) + 0.5) * std::numbers::pi /
                                         static_cast<double>(overlapFrames_));
@@ -64,12 +67,14 @@ std::uint64_t TimeStretcher::analysisIndex() const
 void TimeStretcher::appendInput(const double* frames, std::uint64_t frameCount)
 {
     input_.insert(input_.end(), frames, frames + frameCount * channels_);
+    const std::size_t at = mono_.size();
+    mono_.resize(at + frameCount);
     for (std::uint64_t f = 0; f < frameCount; ++f) {
         const double* frame = frames + f * channels_;
         double sum = 0.0;
         for (std::uint64_t c = 0; c < channels_; ++c)
             sum += frame[c];
-        mono_.push_back(sum);
+        mono_[at + f] = sum;
     }
 }
 
@@ -118,22 +123,30 @@ void TimeStretcher::finish(std::vector<double>& output)
     reset();
 }
 
-double TimeStretcher::score(std::uint64_t candidate) const
+namespace {
+
+constexpr std::size_t candidateGroup = 8;
+
+// The correlations with A of GROUP neighbouring candidates starting at B, each summed in order
+// over the points, side by side for the group so the neighbours' multiply-adds run together.
+template <std::size_t Group>
+void correlateGroup(const double* a, const double* b, std::size_t points, double* correlations)
 {
-    const double* a = mono_.data() + (continuation_ - inputStart_);
-    const double* b = mono_.data() + (candidate - inputStart_);
-    double correlation = 0.0;
-    double energy = 0.0;
-    for (std::uint64_t k = 0; k < overlapFrames_; k += searchStep_) {
-        correlation += a[k] * b[k];
-        energy += b[k] * b[k];
+    double sums[Group] = {};
+    for (std::size_t j = 0; j < points; ++j) {
+        const double reference = a[j];
+        for (std::size_t k = 0; k < Group; ++k)
+            sums[k] += reference * b[j + k];
     }
-    return correlation / std::sqrt(1e-9 + energy);
+    for (std::size_t k = 0; k < Group; ++k)
+        correlations[k] = sums[k];
 }
+
+}  // namespace
 
 // The window start in the search range whose beginning best continues the last window. Windows
 // must end by SEARCHEND; near the end of a stream the range moves back to stay inside it.
-std::uint64_t TimeStretcher::bestCandidate(std::uint64_t index, std::uint64_t searchEnd) const
+std::uint64_t TimeStretcher::bestCandidate(std::uint64_t index, std::uint64_t searchEnd)
 {
     if (searchEnd < windowFrames_ + inputStart_)
         return index;
@@ -142,17 +155,48 @@ std::uint64_t TimeStretcher::bestCandidate(std::uint64_t index, std::uint64_t se
     const std::uint64_t last = std::min(index + searchRadius_, searchEnd - windowFrames_);
     if (first > last)
         first = std::max(inputStart_, last - std::min(last, 2 * searchRadius_));
-    std::uint64_t best = first;
-    double bestScore = score(first);
-    for (std::uint64_t candidate = first + searchStep_; candidate <= last;
-         candidate += searchStep_) {
-        const double value = score(candidate);
-        if (value > bestScore) {
-            bestScore = value;
-            best = candidate;
+
+    // Only every searchStep-th frame is compared, and candidates lie searchStep apart, so both
+    // sides are gathered once into contiguous runs.
+    const std::size_t points = (overlapFrames_ + searchStep_ - 1) / searchStep_;
+    const std::size_t candidates = (last - first) / searchStep_ + 1;
+    reference_.resize(points);
+    for (std::size_t j = 0; j < points; ++j)
+        reference_[j] = mono_[continuation_ - inputStart_ + j * searchStep_];
+    decimated_.resize(candidates - 1 + points);
+    for (std::size_t j = 0; j < decimated_.size(); ++j)
+        decimated_[j] = mono_[first - inputStart_ + j * searchStep_];
+
+    // A candidate's energy is a difference of running sums of squares; the rounding this adds
+    // is far below the 1e-9 that every score's denominator carries.
+    energyPrefix_.resize(decimated_.size() + 1);
+    energyPrefix_[0] = 0.0;
+    for (std::size_t j = 0; j < decimated_.size(); ++j)
+        energyPrefix_[j + 1] = energyPrefix_[j] + decimated_[j] * decimated_[j];
+
+    std::size_t best = 0;
+    double bestScore = 0.0;
+    double correlations[candidateGroup];
+    for (std::size_t i = 0; i < candidates; i += candidateGroup) {
+        const std::size_t group = std::min(candidateGroup, candidates - i);
+        if (group == candidateGroup) {
+            correlateGroup<candidateGroup>(reference_.data(), decimated_.data() + i, points,
+                                           correlations);
+        } else {
+            for (std::size_t k = 0; k < group; ++k)
+                correlateGroup<1>(reference_.data(), decimated_.data() + i + k, points,
+                                  correlations + k);
+        }
+        for (std::size_t k = 0; k < group; ++k) {
+            const double energy = energyPrefix_[i + k + points] - energyPrefix_[i + k];
+            const double score = correlations[k] / std::sqrt(1e-9 + energy);
+            if (i + k == 0 || score > bestScore) {
+                bestScore = score;
+                best = i + k;
+            }
         }
     }
-    return best;
+    return first + best * searchStep_;
 }
 
 void TimeStretcher::emitWindow(std::uint64_t start, std::vector<double>& output)

@@ -38,8 +38,7 @@ private:
     std::uint64_t heldEnd() const { return inputStart_ + mono_.size(); }
     std::uint64_t analysisIndex() const;
     void appendInput(const double* frames, std::uint64_t frameCount);
-    std::uint64_t bestCandidate(std::uint64_t index, std::uint64_t searchEnd) const;
-    double score(std::uint64_t candidate) const;
+    std::uint64_t bestCandidate(std::uint64_t index, std::uint64_t searchEnd);
     void emitWindow(std::uint64_t start, std::vector<double>& output);
     void step(std::uint64_t searchEnd, double speed, std::vector<double>& output);
     void trimInput();
@@ -54,6 +53,9 @@ private:
     std::vector<double> mono_;  // the channels' sum of every held frame, for the search
     std::vector<double> tail_;
     std::vector<double> fade_;  // the cross-fade weight of each overlap frame
+    std::vector<double> reference_;  // the search's sampled frames of the natural continuation
+    std::vector<double> decimated_;  // and of the candidates, searchStep apart
+    std::vector<double> energyPrefix_;  // running sums of the squares of decimated_
     std::uint64_t inputStart_ = 0;
     std::uint64_t continuation_ = 0;
     double position_ = 0.0;

@@ -128,7 +128,8 @@ double TruePeakDetector::process(const double* frame, bool measure)
         for (const std::vector<double>& taps : reversed_)
             peak = std::max(peak, std::fabs(dot(window, taps.data(), length)));
     }
-    position_ = (position_ + 1) % length;
+    if (++position_ == length)
+        position_ = 0;
     return peak;
 }
 
