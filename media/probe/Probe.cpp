@@ -4,6 +4,7 @@
 #include "media/probe/NetworkBlockSize.h"
 #include "media/probe/detail/FirstFrameLightLevels.h"
 #include "media/probe/detail/StreamDescription.h"
+#include "platform/text/Paths.h"
 
 #include <memory>
 #include <system_error>
@@ -20,12 +21,6 @@ struct InputCloser {
     void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
 };
 using InputPtr = std::unique_ptr<AVFormatContext, InputCloser>;
-
-std::string utf8Of(const std::filesystem::path& path)
-{
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
 
 std::vector<ChapterInfo> chaptersOf(const AVFormatContext& container)
 {
@@ -61,7 +56,7 @@ InputPtr openContainer(const std::filesystem::path& path, MediaInfo& info)
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     applyNetworkBlockSize(&options, path);
     AVFormatContext* context = nullptr;
-    const int result = avformat_open_input(&context, utf8Of(path).c_str(), nullptr, &options);
+    const int result = avformat_open_input(&context, platform::pathToUtf8(path).c_str(), nullptr, &options);
     av_dict_free(&options);
     if (result < 0) {
         info.error = "The file could not be opened: " + ffmpegErrorText(result);
