@@ -183,6 +183,21 @@ TEST(Probe, ChaptersKeepTheFilesOrderAndTitles)
     }
 }
 
+TEST(Probe, ChaptersStartingBeforeZeroAreLeftOut)
+{
+    TempDir dir;
+    CorvelaneTest::writeText(dir / "chapters.ffmeta",
+                             ";FFMETADATA1\n"
+                             "[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=1000\ntitle=First\n"
+                             "[CHAPTER]\nTIMEBASE=1/1000\nSTART=-500\nEND=1500\ntitle=Early\n"
+                             "[CHAPTER]\nTIMEBASE=1/1000\nSTART=2000\nEND=3000\ntitle=Last\n");
+    const MediaInfo info = probeOrFail(dir / "chapters.ffmeta");
+    ASSERT_EQ(info.chapters.size(), 2u);
+    EXPECT_EQ(info.chapters[0].title, "First");
+    EXPECT_EQ(info.chapters[1].title, "Last");
+    EXPECT_DOUBLE_EQ(info.chapters[1].start, 2.0);
+}
+
 TEST(Probe, StartOffsetsCountFromTheContainersStart)
 {
     const MediaInfo info = probeOrFail(fixture("probe/offset.ts"));
