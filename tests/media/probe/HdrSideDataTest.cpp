@@ -25,6 +25,9 @@ struct SideDataCase {
     std::size_t size;
 };
 
+void PrintTo(const SideDataCase& c, std::ostream* out) { *out << c.name; }
+
+
 void fill(std::uint8_t* data, std::size_t size)
 {
     // Every field non-zero: a read of a short record would show in the result.

@@ -239,6 +239,9 @@ struct BadInput {
     std::string error;
 };
 
+void PrintTo(const BadInput& c, std::ostream* out) { *out << c.name; }
+
+
 fs::path written(const TempDir& dir, const std::string& name, const std::string& bytes)
 {
     CorvelaneTest::writeText(dir / name, bytes);
