@@ -1,6 +1,6 @@
 #include "media/probe/NetworkBlockSize.h"
 
-#include "media/input/Input.h"
+#include "media/input/NetworkPath.h"
 
 #include <cstdlib>
 
