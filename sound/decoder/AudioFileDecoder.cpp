@@ -66,10 +66,12 @@ std::uint64_t AudioFileDecoder::read(std::uint8_t* destination, std::uint64_t si
         d.lastError = d.passthroughLostError;
         return 0;
     }
+    if (!d.lastError.empty())
+        return 0;  // a failed stream stays failed until a seek or rewind
     const std::uint64_t blockAlign = d.format.blockAlign;
     if (d.hasTrackRange) {
         const std::uint64_t framesLeft = d.trackLength > d.trackDelivered ? d.trackLength - d.trackDelivered : 0;
-        const std::uint64_t bytesLeft = framesLeft * blockAlign;
+        const std::uint64_t bytesLeft = framesLeft * blockAlign - std::min(framesLeft * blockAlign, d.trackPartialBytes);
         if (bytesLeft == 0)
             return 0;
         size = std::min(size, bytesLeft);
@@ -91,8 +93,12 @@ std::uint64_t AudioFileDecoder::read(std::uint8_t* destination, std::uint64_t si
         }
         written += d.output.take(destination + written, size - written);
     }
-    if (d.hasTrackRange && blockAlign != 0)
-        d.trackDelivered += written / blockAlign;
+    if (d.hasTrackRange && blockAlign != 0) {
+        // A read that ends inside a frame counts that frame once its last byte is handed out.
+        const std::uint64_t bytes = d.trackPartialBytes + written;
+        d.trackDelivered += bytes / blockAlign;
+        d.trackPartialBytes = bytes % blockAlign;
+    }
     return written;
 }
 

@@ -66,6 +66,7 @@ struct AudioFileDecoder::Impl {
     std::uint64_t trackStart = 0;
     std::uint64_t trackLength = 0;
     std::uint64_t trackDelivered = 0;
+    std::uint64_t trackPartialBytes = 0;  // bytes of a frame handed out only in part
 
     // Switches set by the engine.
     std::uint32_t dsdPolicy44 = 1;

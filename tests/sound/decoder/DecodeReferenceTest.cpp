@@ -16,6 +16,11 @@ struct ReferenceCase {
     int audioIndex;   // the same stream among the file's audio streams, for ffmpeg's -map
 };
 
+void PrintTo(const ReferenceCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class DecodeReference : public ::testing::TestWithParam<ReferenceCase> {};
 
 TEST_P(DecodeReference, EqualsFfmpegBitForBit)
