@@ -1,48 +1,18 @@
 #include "platform/files/ModuleFileName.h"
 
-#include <unistd.h>
+#include "platform/text/Unicode.h"
 
 #include <algorithm>
 #include <climits>
 #include <mutex>
+#include <unistd.h>
 
 namespace win {
+
 namespace {
 
 std::mutex testPathMutex;
 std::optional<std::u16string> testPath;
-
-// UTF-8 to UTF-16; invalid bytes become U+FFFD, as Windows' converter does.
-std::u16string utf16FromUtf8(const std::string& text)
-{
-    std::u16string out;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const int length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
-        char32_t code = length == 1 ? lead : length == 2 ? (lead & 0x1F) : length == 3 ? (lead & 0x0F) : (lead & 0x07);
-        bool valid = length > 0 && i + length <= text.size();
-        for (int k = 1; valid && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            valid = (next & 0xC0) == 0x80;
-            code = (code << 6) | (next & 0x3F);
-        }
-        if (!valid || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-            out.push_back(u'\uFFFD');
-            ++i;
-            continue;
-        }
-        if (code >= 0x10000) {
-            code -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(code));
-        }
-        i += length;
-    }
-    return out;
-}
 
 std::optional<std::u16string> programPath()
 {
@@ -51,28 +21,40 @@ std::optional<std::u16string> programPath()
         if (testPath)
             return testPath;
     }
-    char path[PATH_MAX];
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
-    if (length <= 0 || length >= static_cast<ssize_t>(sizeof path))
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", target, sizeof target);
+    if (length <= 0 || length >= static_cast<ssize_t>(sizeof target))
         return std::nullopt;
-    return utf16FromUtf8(std::string(path, static_cast<std::size_t>(length)));
+    return platform::utf8ToUtf16(std::string_view(target, std::size_t(length)));
 }
 
 }  // namespace
 
-std::uint32_t GetModuleFileNameW(HMODULE, char16_t* buffer, std::uint32_t size)
+DWORD GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size)
 {
-    const std::optional<std::u16string> path = programPath();
-    if (!path || size == 0)
+    if (module) {
+        SetLastError(ERROR_MOD_NOT_FOUND);  // only the program's own file is known
         return 0;
+    }
+    const std::optional<std::u16string> path = programPath();
+    if (!path) {
+        SetLastError(ERROR_GEN_FAILURE);
+        return 0;
+    }
+    if (!fileName || size == 0) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
     if (path->size() >= size) {
-        std::copy_n(path->begin(), size - 1, buffer);
-        buffer[size - 1] = 0;
+        std::copy_n(path->begin(), size - 1, fileName);
+        fileName[size - 1] = u'\0';
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return size;
     }
-    std::copy(path->begin(), path->end(), buffer);
-    buffer[path->size()] = 0;
-    return static_cast<std::uint32_t>(path->size());
+    std::copy(path->begin(), path->end(), fileName);
+    fileName[path->size()] = u'\0';
+    SetLastError(ERROR_SUCCESS);
+    return static_cast<DWORD>(path->size());
 }
 
 void setModuleFileNameForTest(std::optional<std::u16string> path)

@@ -1,19 +1,13 @@
-// Stand-in for GetModuleFileNameW: the full path of the program file in UTF-16 units. Backed by
-// /proc/self/exe; tests may replace the path in-process. Any thread may call it.
+// GetModuleFileNameW (declared with the other file calls in WinFiles.h) and its test seam: the
+// full path of the program file in UTF-16 units, from /proc/self/exe. Any thread may call it.
 #pragma once
 
-#include <cstdint>
+#include "platform/files/WinFiles.h"
+
 #include <optional>
 #include <string>
 
 namespace win {
-
-using HMODULE = void*;
-
-// Copies the program's path (null module: this program) into BUFFER with a terminating zero and
-// returns its length. When it does not fit, the path is cut to SIZE - 1 units and SIZE is returned;
-// 0 on failure.
-std::uint32_t GetModuleFileNameW(HMODULE module, char16_t* buffer, std::uint32_t size);
 
 // Test seam: the path GetModuleFileNameW reports from now on; nullopt restores the real one.
 void setModuleFileNameForTest(std::optional<std::u16string> path);
