@@ -23,11 +23,9 @@ extern "C" {
 namespace Corvelane {
 
 struct AudioFileDecoder::Impl {
-    using InputHolder = std::unique_ptr<CorvelaneVideo::PrefetchedInput, void (*)(CorvelaneVideo::PrefetchedInput*)>;
-
     // FFmpeg state.
     AVFormatContext* input = nullptr;
-    InputHolder inputHolder{nullptr, CorvelaneVideo::destroyPrefetchedInput};
+    CorvelaneVideo::PrefetchedInputHolder inputHolder{nullptr, CorvelaneVideo::destroyPrefetchedInput};
     AVFormatContext* iecMuxer = nullptr;
     AVIOContext* iecIo = nullptr;
     AVCodecContext* codec = nullptr;
