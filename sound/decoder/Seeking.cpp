@@ -65,7 +65,8 @@ bool reopenPassthrough(Impl& d, std::string& error)
     return false;
 }
 
-bool restartPcm(Impl& d)
+// Flushes the decoder and restarts libswresample; the result of swr_init.
+int restartPcm(Impl& d)
 {
     avcodec_flush_buffers(d.codec);
     swr_close(d.resampler);
@@ -73,7 +74,7 @@ bool restartPcm(Impl& d)
     av_packet_unref(d.packet);
     av_frame_unref(d.frame);
     detail::resetBuffers(d);
-    return result >= 0;
+    return result;
 }
 
 }  // namespace
@@ -114,17 +115,9 @@ bool AudioFileDecoder::rewind(std::string& error)
     if (d.passthrough) {
         if (!reopenPassthrough(d, error))
             return false;
-    } else {
-        avcodec_flush_buffers(d.codec);
-        swr_close(d.resampler);
-        const int init = swr_init(d.resampler);
-        if (init < 0) {
-            error = detail::ffmpegMessage("The audio conversion pipeline could not be reset: ", init);
-            return false;
-        }
-        av_packet_unref(d.packet);
-        av_frame_unref(d.frame);
-        detail::resetBuffers(d);
+    } else if (const int init = restartPcm(d); init < 0) {
+        error = detail::ffmpegMessage("The audio conversion pipeline could not be reset: ", init);
+        return false;
     }
     d.skipToTarget = false;
     d.targetFrame = 0;
@@ -152,7 +145,7 @@ bool AudioFileDecoder::seek(std::uint64_t frame, std::string& error)
     if (d.passthrough) {
         if (!reopenPassthrough(d, error))
             return false;
-    } else if (!restartPcm(d)) {
+    } else if (restartPcm(d) < 0) {
         error = "The audio conversion pipeline could not be reset.";
         return false;
     }
