@@ -4,6 +4,8 @@
 #include "sound/output/OutputDeadlines.h"
 #include "sound/output/detail/WasapiImpl.h"
 
+#include <vector>
+
 namespace Corvelane {
 
 namespace {
@@ -23,6 +25,16 @@ std::chrono::steady_clock::time_point deadlineAfter(std::chrono::milliseconds ti
     return now + timeout;
 }
 
+// Stuck Impls live for the rest of the process: their detached threads may wake up and use them.
+// Kept here so that they stay reachable (and owned by someone) until the process ends.
+void keepForAbandonedThread(WasapiSharedBackend::Impl* impl)
+{
+    static std::mutex keptMutex;
+    static auto* kept = new std::vector<WasapiSharedBackend::Impl*>;
+    std::lock_guard lock(keptMutex);
+    kept->push_back(impl);
+}
+
 win::HANDLE newAutoResetEvent()
 {
     return win::CreateEventW(nullptr, win::FALSE, win::FALSE, nullptr);
@@ -40,8 +52,10 @@ WasapiSharedBackend::WasapiSharedBackend() : impl_(new Impl) {}
 WasapiSharedBackend::~WasapiSharedBackend()
 {
     impl_->stop();
-    if (impl_->stuck)
-        return;  // its detached thread may still use it
+    if (impl_->stuck) {
+        keepForAbandonedThread(impl_);
+        return;
+    }
     impl_->stop();
     delete impl_;
 }
@@ -52,7 +66,8 @@ void WasapiSharedBackend::replaceStuckImpl()
         return;
     auto* fresh = new Impl;
     fresh->copySettingsFrom(*impl_);
-    impl_ = fresh;  // the old one is never freed: its thread may wake up later
+    keepForAbandonedThread(impl_);
+    impl_ = fresh;
 }
 
 bool WasapiSharedBackend::start(const AudioFormat& format, PcmRing* ring, const std::atomic<bool>* endOfStream,
