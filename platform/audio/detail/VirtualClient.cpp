@@ -2,6 +2,7 @@
 // the device-clock thread drains the queued frames one period at a time and signals the event.
 // Both meet under the client's mutex.
 #include "platform/audio/Events.h"
+#include "platform/audio/detail/AskedFormat.h"
 #include "platform/audio/detail/VirtualWorld.h"
 
 #include <chrono>
@@ -17,48 +18,6 @@ namespace {
 using virtualaudio::Call;
 using Clock = std::chrono::steady_clock;
 
-// What a WAVEFORMATEX asks for, read the way the device reads it.
-struct AskedFormat {
-    WORD tag = 0;  // 0 for PCM and float
-    UINT32 rate = 0;
-    WORD channels = 0;
-    WORD containerBits = 0;
-    WORD validBits = 0;
-    bool isFloat = false;
-    DWORD mask = 0;
-    WORD blockAlign = 0;
-};
-
-AskedFormat readFormat(const WAVEFORMATEX& format)
-{
-    AskedFormat asked;
-    asked.rate = format.nSamplesPerSec;
-    asked.channels = format.nChannels;
-    asked.containerBits = format.wBitsPerSample;
-    asked.validBits = format.wBitsPerSample;
-    asked.blockAlign = format.nBlockAlign;
-    if (format.wFormatTag == WAVE_FORMAT_EXTENSIBLE && format.cbSize >= 22) {
-        const auto& ext = reinterpret_cast<const WAVEFORMATEXTENSIBLE&>(format);
-        asked.validBits = ext.Samples.wValidBitsPerSample;
-        asked.mask = ext.dwChannelMask;
-        asked.isFloat = ext.SubFormat == KSDATAFORMAT_SUBTYPE_IEEE_FLOAT;
-        if (!asked.isFloat && !(ext.SubFormat == KSDATAFORMAT_SUBTYPE_PCM))
-            asked.tag = 0xFFFF;  // a sub-format this device does not know
-    } else if (format.wFormatTag == WAVE_FORMAT_IEEE_FLOAT) {
-        asked.isFloat = true;
-    } else if (format.wFormatTag != WAVE_FORMAT_PCM) {
-        asked.tag = format.wFormatTag;
-    }
-    return asked;
-}
-
-bool wellFormed(const AskedFormat& f)
-{
-    return f.rate > 0 && f.channels > 0 && f.containerBits % 8 == 0 && f.containerBits > 0 &&
-           f.validBits <= f.containerBits &&
-           f.blockAlign == f.channels * f.containerBits / 8;
-}
-
 bool matches(const virtualaudio::Format& accepted, const AskedFormat& asked)
 {
     return accepted.formatTag == asked.tag && accepted.sampleRate == asked.rate &&
@@ -69,23 +28,7 @@ bool matches(const virtualaudio::Format& accepted, const AskedFormat& asked)
 
 WAVEFORMATEXTENSIBLE mixFormatOf(const virtualaudio::Endpoint& endpoint)
 {
-    WAVEFORMATEXTENSIBLE mix{};
-    mix.Format.wFormatTag = WAVE_FORMAT_EXTENSIBLE;
-    mix.Format.nChannels = endpoint.mixChannels;
-    mix.Format.nSamplesPerSec = endpoint.mixRate;
-    mix.Format.wBitsPerSample = 32;
-    mix.Format.nBlockAlign = static_cast<WORD>(endpoint.mixChannels * 4);
-    mix.Format.nAvgBytesPerSec = mix.Format.nBlockAlign * endpoint.mixRate;
-    mix.Format.cbSize = 22;
-    mix.Samples.wValidBitsPerSample = 32;
-    mix.dwChannelMask = endpoint.mixMask;
-    mix.SubFormat = KSDATAFORMAT_SUBTYPE_IEEE_FLOAT;
-    return mix;
-}
-
-UINT32 framesOf(REFERENCE_TIME duration, UINT32 rate)
-{
-    return static_cast<UINT32>(std::llround(static_cast<double>(duration) * rate / 1e7));
+    return floatMixFormat(endpoint.mixRate, endpoint.mixChannels, endpoint.mixMask);
 }
 
 class VirtualClient;
@@ -212,11 +155,8 @@ public:
         if (asked.tag == 0 && asked.isFloat && asked.containerBits == 32 &&
             asked.rate == endpoint_.mixRate && asked.channels == endpoint_.mixChannels)
             return S_OK;
-        if (closest) {
-            auto* mix = static_cast<WAVEFORMATEXTENSIBLE*>(CoTaskMemAlloc(sizeof(WAVEFORMATEXTENSIBLE)));
-            *mix = mixFormatOf(endpoint_);
-            *closest = &mix->Format;
-        }
+        if (closest)
+            *closest = taskMemoryFormat(mixFormatOf(endpoint_));
         return S_FALSE;
     }
 
@@ -225,10 +165,8 @@ public:
         world_->hangPoint(Call::GetMixFormat);
         if (!format)
             return E_POINTER;
-        auto* mix = static_cast<WAVEFORMATEXTENSIBLE*>(CoTaskMemAlloc(sizeof(WAVEFORMATEXTENSIBLE)));
-        *mix = mixFormatOf(endpoint_);
-        *format = &mix->Format;
-        return S_OK;
+        *format = taskMemoryFormat(mixFormatOf(endpoint_));
+        return *format ? S_OK : E_OUTOFMEMORY;
     }
 
     HRESULT GetDevicePeriod(REFERENCE_TIME* defaultPeriod, REFERENCE_TIME* minimumPeriod) override
