@@ -144,6 +144,8 @@ struct BitmapCase {
     std::size_t pictures;   // the converters drop the last, endless picture
     double firstStart;      // the first picture's time in the file
     double tolerance;       // DVD control sequences count in steps of 1024/90000 s
+    int playResX;           // DVB pictures are placed on the video, and these files have none
+    int playResY;
 };
 
 void PrintTo(const BitmapCase& c, std::ostream* os)
@@ -160,8 +162,8 @@ TEST_P(EmbeddedSubtitlesBitmap, PicturesEndAtTheirClearingEvents)
     const BitmapCase& c = GetParam();
     Extracted got = extract(CorvelaneTest::bitmapSubtitleFile(c.file), 0);
     ASSERT_TRUE(got.ok) << got.error;
-    EXPECT_EQ(got.track.playResX, 720);
-    EXPECT_EQ(got.track.playResY, 480);
+    EXPECT_EQ(got.track.playResX, c.playResX);
+    EXPECT_EQ(got.track.playResY, c.playResY);
     const auto& pictures = CorvelaneTest::bitmapPictures();
     const auto ends = CorvelaneTest::bitmapPictureEnds();
     ASSERT_EQ(got.track.cues.size(), c.pictures);
@@ -196,9 +198,10 @@ TEST_P(EmbeddedSubtitlesBitmap, PicturesEndAtTheirClearingEvents)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, EmbeddedSubtitlesBitmap,
-                         ::testing::Values(BitmapCase{"pgs.sup", 6, 0.0, 0.001}, BitmapCase{"dvd.mkv", 5, 0.0, 0.001},
-                                           BitmapCase{"dvb.ts", 5, 0.0, 0.001},
-                                           BitmapCase{"vobsub.idx", 5, 0.5, 0.012}),
+                         ::testing::Values(BitmapCase{"pgs.sup", 6, 0.0, 0.001, 720, 480},
+                                           BitmapCase{"dvd.mkv", 5, 0.0, 0.001, 720, 480},
+                                           BitmapCase{"dvb.ts", 5, 0.0, 0.001, 0, 0},
+                                           BitmapCase{"vobsub.idx", 5, 0.5, 0.012, 720, 480}),
                          [](const auto& info) {
                              std::string name = info.param.file;
                              return name.substr(0, name.find('.'));
@@ -214,6 +217,20 @@ TEST(EmbeddedSubtitles, PgsColoursArePremultiplied)
     const std::uint32_t grey = cue.pixels[static_cast<std::size_t>(cue.width) + bar];
     EXPECT_EQ(grey >> 24, 0x80u);
     EXPECT_NEAR(static_cast<int>((grey >> 16) & 0xFF), 0x80 * 0x82 / 255, 2);
+}
+
+TEST(EmbeddedSubtitles, BitmapPlayResolutionIsTheStreamsOwnSizeElseTheVideos)
+{
+    Extracted dvd = extract(CorvelaneTest::bitmapSubtitleFile("dvd-video.mkv"), 1);
+    ASSERT_TRUE(dvd.ok) << dvd.error;
+    EXPECT_EQ(dvd.track.playResX, 720);
+    EXPECT_EQ(dvd.track.playResY, 480);
+    EXPECT_EQ(dvd.track.cues.size(), 5u);
+    // DVB pictures are placed on the video.
+    Extracted dvb = extract(CorvelaneTest::bitmapSubtitleFile("dvb-video.ts"), 1);
+    ASSERT_TRUE(dvb.ok) << dvb.error;
+    EXPECT_EQ(dvb.track.playResX, 64);
+    EXPECT_EQ(dvb.track.playResY, 48);
 }
 
 TEST(EmbeddedSubtitles, BitmapSizeBounds)

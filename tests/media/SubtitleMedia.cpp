@@ -137,6 +137,12 @@ fs::path bitmapSubtitleFile(const std::string& name)
     const std::string input = "-fix_sub_duration -i " + q(pgs);
     if (name == "dvd.mkv") {
         runFfmpeg(input + " -c:s dvdsub", file);
+    } else if (name == "dvd-video.mkv" || name == "dvb-video.ts") {
+        // Beside a small video, so that the subtitles' own size and the video's differ.
+        const bool dvd = name == "dvd-video.mkv";
+        runFfmpeg("-f lavfi -i color=c=black:s=64x48:r=10:d=12 " + input + " -map 0 -map 1 -c:v libx264 -preset ultrafast"
+                      + (dvd ? " -c:s dvdsub" : " -c:s dvbsub -f mpegts"),
+                  file);
     } else if (name == "dvb.ts") {
         runFfmpeg(input + " -c:s dvbsub -f mpegts", file);
     } else if (name == "vobsub.idx") {

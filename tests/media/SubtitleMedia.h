@@ -17,7 +17,8 @@ const std::vector<PgsPicture>& bitmapPictures();
 // The end each picture is shown until: its clearing set, else the next picture, else 3 s.
 std::vector<double> bitmapPictureEnds();
 
-// "pgs.sup", "dvd.mkv", "dvb.ts" or "vobsub.idx" (with "vobsub.sub"), made when missing.
+// "pgs.sup", "dvd.mkv", "dvb.ts", "vobsub.idx" (with "vobsub.sub"), or "dvd-video.mkv" and
+// "dvb-video.ts" (stream 1 beside a 64 x 48 video), made when missing.
 std::filesystem::path bitmapSubtitleFile(const std::string& name);
 
 // A .sup of its own from PICTURES, made when missing.

@@ -16,6 +16,7 @@ extern "C" {
 #include <cfloat>
 #include <limits>
 #include <thread>
+#include <unordered_map>
 
 namespace CorvelaneVideo {
 
@@ -47,10 +48,11 @@ constexpr auto kPublicationInterval = std::chrono::milliseconds(400);
 constexpr std::size_t kPublicationCues = 8;
 constexpr double kMinimumSeekStart = 0.5;
 
-bool isBitmapCodec(AVCodecID id)
+// PGS and DVD pictures (VobSub among them) are placed on a canvas whose size the stream states;
+// the others are placed on the video.
+bool hasOwnCanvas(AVCodecID id)
 {
-    return id == AV_CODEC_ID_DVD_SUBTITLE || id == AV_CODEC_ID_HDMV_PGS_SUBTITLE
-        || id == AV_CODEC_ID_DVB_SUBTITLE;
+    return id == AV_CODEC_ID_DVD_SUBTITLE || id == AV_CODEC_ID_HDMV_PGS_SUBTITLE;
 }
 
 bool isCoverArt(const AVStream& stream)
@@ -59,7 +61,7 @@ bool isCoverArt(const AVStream& stream)
 }
 
 // An ASS event line: ReadOrder, Layer, Style, Name, MarginL, MarginR, MarginV, Effect, Text.
-bool assEventToCue(const char* line, const SubtitleTrackData& track, SubtitleCue& cue)
+bool assEventToCue(const char* line, const std::unordered_map<std::string, std::int32_t>& styles, SubtitleCue& cue)
 {
     std::string_view event(line);
     std::size_t textStart = 0;
@@ -76,13 +78,8 @@ bool assEventToCue(const char* line, const SubtitleTrackData& track, SubtitleCue
     while (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
         text.remove_suffix(1);
     cue.text = std::string(text);
-    cue.styleIndex = 0;
-    for (std::size_t i = 0; i < track.styles.size(); ++i) {
-        if (track.styles[i].name == style) {
-            cue.styleIndex = static_cast<std::int32_t>(i);
-            break;
-        }
-    }
+    auto found = styles.find(std::string(style));
+    cue.styleIndex = found == styles.end() ? 0 : found->second;
     cue.assStyled = true;
     return true;
 }
@@ -161,7 +158,7 @@ void SubtitleExtraction::checkStream()
 void SubtitleExtraction::takePlayResolution()
 {
     const AVCodecParameters* own = format_->streams[streamIndex_]->codecpar;
-    if (bitmapStream_ && own->width > 0 && own->height > 0) {
+    if (ownCanvas_ && own->width > 0 && own->height > 0) {
         out_.playResX = own->width;
         out_.playResY = own->height;
         ownPlayResolution_ = true;
@@ -201,7 +198,7 @@ void SubtitleExtraction::openDecoder()
 // A DVD decoder learns its size from the VobSub index, a PGS decoder from its first picture.
 void SubtitleExtraction::adoptDecoderSize()
 {
-    if (!bitmapStream_ || ownPlayResolution_ || decoder_->width <= 0 || decoder_->height <= 0)
+    if (!ownCanvas_ || ownPlayResolution_ || decoder_->width <= 0 || decoder_->height <= 0)
         return;
     out_.playResX = decoder_->width;
     out_.playResY = decoder_->height;
@@ -221,6 +218,8 @@ void SubtitleExtraction::takeDecoderHeader()
     }
     if (out_.styles.empty())
         out_.styles.push_back(defaultSubtitleStyle());
+    for (std::size_t i = 0; i < out_.styles.size(); ++i)
+        styleIndex_.emplace(out_.styles[i].name, static_cast<std::int32_t>(i));
 }
 
 bool SubtitleExtraction::seekSubtitleStream(double seconds)
@@ -345,7 +344,7 @@ void SubtitleExtraction::decodeSubtitlePacket(AVPacket& packet, double packetTim
         cue.end = end;
         CueEnd cueEnd = kind;
         if (rect.type == SUBTITLE_ASS && rect.ass) {
-            if (!assEventToCue(rect.ass, out_, cue))
+            if (!assEventToCue(rect.ass, styleIndex_, cue))
                 continue;
         } else if (rect.type == SUBTITLE_TEXT && rect.text) {
             cue.text = rect.text;
@@ -421,7 +420,7 @@ void SubtitleExtraction::run(double position)
     openInput();
     checkStream();
     const AVStream* stream = format_->streams[streamIndex_];
-    bitmapStream_ = isBitmapCodec(stream->codecpar->codec_id);
+    ownCanvas_ = hasOwnCanvas(stream->codecpar->codec_id);
     takePlayResolution();
     openDecoder();
     takeDecoderHeader();

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <stdexcept>
+#include <unordered_map>
 
 struct AVFormatContext;
 struct AVCodecContext;
@@ -76,7 +77,7 @@ private:
     AVFormatContext* format_ = nullptr;
     AVCodecContext* decoder_ = nullptr;
     AVPacket* packet_ = nullptr;
-    bool bitmapStream_ = false;
+    bool ownCanvas_ = false;
     bool ownPlayResolution_ = false;
     double timeBase_ = 0.0;
     double offset_ = 0.0;
@@ -86,6 +87,8 @@ private:
     double windowEnd_ = 0.0;
     std::vector<CueEnd> ends_;  // beside out_.cues, in the order read
     EventStarts events_;
+    // The first style of each name in the decoder's header, for the ASS events.
+    std::unordered_map<std::string, std::int32_t> styleIndex_;
     std::int64_t pixelBytes_ = 0;
     double bytesRead_ = 0.0;
     Clock::time_point paceStart_;
