@@ -2,6 +2,7 @@
 
 #include "media/probe/MediaInfo.h"
 #include "media/subtitles/TestSeam.h"
+#include "platform/files/TestSeam.h"
 #include "tests/media/SubtitleMedia.h"
 #include "tests/support/Fixtures.h"
 
@@ -376,18 +377,21 @@ TEST(EmbeddedSubtitles, CancelEndsTheCall)
     EXPECT_FALSE(before.ok);
     EXPECT_EQ(before.error, "Cancelled");
 
-    // During the start delay of a network path.
+    // During the start delay of a file on a network path, which takes the built-in budget.
+    CorvelaneTest::TempDir share;
+    std::filesystem::copy_file(fixture("subtitles/long.mkv"), share / "long.mkv");
+    platform::seam::setRemoteRoot(share.path());
     cancel = false;
-    const ExtractBudget network{1200, 25165824.0, 6291456.0, 12.0};
     std::chrono::steady_clock::time_point cancelledAt;
     std::thread canceller([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         cancelledAt = std::chrono::steady_clock::now();
         cancel = true;
     });
-    Extracted delayed = extract(fixture("subtitles/long.mkv"), 1, 0.0, {}, &network, &cancel);
+    Extracted delayed = extract(share / "long.mkv", 1, 0.0, {}, nullptr, &cancel);
     const auto returnedAt = std::chrono::steady_clock::now();
     canceller.join();
+    platform::seam::resetFileSeam();
     EXPECT_FALSE(delayed.ok);
     EXPECT_EQ(delayed.error, "Cancelled");
     const double latencyMs = std::chrono::duration<double, std::milli>(returnedAt - cancelledAt).count();
@@ -404,6 +408,20 @@ TEST(EmbeddedSubtitles, CancelEndsTheCall)
     EXPECT_FALSE(reading.ok);
     EXPECT_EQ(reading.error, "Cancelled");
     EXPECT_EQ(calls, 1);
+}
+
+TEST(EmbeddedSubtitles, NetworkPathStartsLate)
+{
+    CorvelaneTest::TempDir share;
+    std::filesystem::copy_file(fixture("subtitles/long.mkv"), share / "long.mkv");
+    platform::seam::setRemoteRoot(share.path());
+    const auto begin = std::chrono::steady_clock::now();
+    Extracted got = extract(share / "long.mkv", 1, 0.0);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    platform::seam::resetFileSeam();
+    ASSERT_TRUE(got.ok) << got.error;
+    EXPECT_EQ(got.track.cues.size(), 120u);
+    EXPECT_GE(seconds, 1.19);
 }
 
 TEST(EmbeddedSubtitles, PacedReadingKeepsToItsRate)
