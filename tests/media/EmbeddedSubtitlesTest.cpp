@@ -1,5 +1,6 @@
 #include "media/subtitles/EmbeddedSubtitles.h"
 
+#include "media/probe/FfmpegError.h"
 #include "media/probe/MediaInfo.h"
 #include "media/subtitles/TestSeam.h"
 #include "platform/files/TestSeam.h"
@@ -7,6 +8,10 @@
 #include "tests/support/Fixtures.h"
 
 #include <gtest/gtest.h>
+
+extern "C" {
+#include <libavutil/error.h>
+}
 
 #include <cfloat>
 #include <chrono>
@@ -329,6 +334,7 @@ struct FailureCase {
     std::string file;
     int stream;
     const char* error;
+    int ffmpegCode = 0;  // FFmpeg's text for it follows the error text
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os)
@@ -349,14 +355,14 @@ TEST_P(EmbeddedSubtitlesFailure, Reports)
         path = fixture("subtitles/" + c.file);
     Extracted got = extract(path, c.stream);
     EXPECT_FALSE(got.ok);
-    EXPECT_EQ(got.error, c.error);
+    EXPECT_EQ(got.error, c.error + (c.ffmpegCode ? ffmpegErrorText(c.ffmpegCode) : std::string()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EmbeddedSubtitlesFailure,
     ::testing::Values(
-        FailureCase{"MissingFile", "", 0, "The file could not be opened: No such file or directory"},
-        FailureCase{"Folder", "text", 0, "The file could not be opened: Is a directory"},
+        FailureCase{"MissingFile", "", 0, "The file could not be opened: ", AVERROR(ENOENT)},
+        FailureCase{"Folder", "text", 0, "The file could not be opened: ", AVERROR(EISDIR)},
         FailureCase{"NegativeIndex", "text.mkv", -1, "This is not a subtitle stream."},
         FailureCase{"IndexPastTheStreams", "text.mkv", 4, "This is not a subtitle stream."},
         FailureCase{"VideoStream", "text.mkv", 0, "This is not a subtitle stream."},
