@@ -2,6 +2,7 @@
 
 #include "media/probe/FfmpegError.h"
 #include "media/probe/MediaInfo.h"
+#include "media/probe/Probe.h"
 #include "media/subtitles/TestSeam.h"
 #include "platform/files/TestSeam.h"
 #include "tests/media/SubtitleMedia.h"
@@ -74,6 +75,22 @@ TEST(EmbeddedSubtitleTracks, ListsSubtitleStreamsAndWhichCanBeShown)
         EXPECT_TRUE(isTextSubtitleCodec(codec)) << codec;
     for (const char* codec : {"dvd_subtitle", "hdmv_pgs_subtitle", "dvb_subtitle", "eia_608", "SubRip", ""})
         EXPECT_FALSE(isTextSubtitleCodec(codec)) << codec;
+}
+
+TEST(EmbeddedSubtitleTracks, FromAProbedFile)
+{
+    MediaInfo info = probeMedia(fixture("subtitles/text.mkv"), false);
+    ASSERT_TRUE(info.error.empty()) << info.error;
+    auto tracks = embeddedSubtitleTracks(info);
+    ASSERT_EQ(tracks.size(), 3u);
+    EXPECT_EQ(tracks[0].streamIndex, 1);
+    EXPECT_EQ(tracks[0].codec, "subrip");
+    EXPECT_EQ(tracks[0].language, "eng");
+    EXPECT_EQ(tracks[1].codec, "ass");
+    EXPECT_TRUE(tracks[1].forced);
+    EXPECT_EQ(tracks[2].codec, "webvtt");
+    for (const auto& track : tracks)
+        EXPECT_TRUE(track.supported);
 }
 
 struct TextCue {
