@@ -4,6 +4,7 @@
 #include "media/probe/NetworkBlockSize.h"
 #include "media/subtitles/SubtitleParser.h"
 #include "media/subtitles/TestSeam.h"
+#include "platform/text/Paths.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -99,8 +100,7 @@ SubtitleExtraction::SubtitleExtraction(const std::filesystem::path& path, int st
     // FFmpeg reads a relative name with a colon as a protocol; give it the whole path.
     std::error_code ec;
     std::filesystem::path whole = path.is_absolute() ? path : std::filesystem::absolute(path, ec);
-    const std::u8string utf8 = (ec ? path : whole).u8string();
-    path_.assign(utf8.begin(), utf8.end());
+    path_ = platform::pathToUtf8(ec ? path : whole);
 }
 
 SubtitleExtraction::~SubtitleExtraction()
