@@ -9,6 +9,14 @@
 #include <QApplication>
 #endif
 
+// p11-kit (loaded with FFmpeg's TLS library) keeps a locale of its own from its initialiser until
+// exit; under a non-C locale LeakSanitizer reports its name buffer (the fast unwinder sees only
+// glibc's frames). It is not ours to free.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libp11-kit.so\nleak:__argz_add_sep\n";
+}
+
 int main(int argc, char** argv)
 {
     std::setlocale(LC_ALL, "");

@@ -1,0 +1,121 @@
+#include "platform/files/TestSeam.h"
+#include "platform/files/WinFiles.h"
+#include "platform/files/detail/FileSeamState.h"
+#include "platform/files/detail/PathPrefix.h"
+
+#include <atomic>
+#include <map>
+#include <mutex>
+
+namespace platform {
+
+namespace {
+
+struct SeamState {
+    std::mutex mutex;
+    std::filesystem::path remoteRoot;
+    std::map<char16_t, win::UINT> driveTypes;
+    std::optional<std::uint64_t> failFrom;
+    std::atomic<std::uint64_t> createFileCalls{0};
+    std::atomic<std::uint64_t> readFileCalls{0};
+    std::atomic<std::uint64_t> largestRead{0};
+};
+
+SeamState& state()
+{
+    static SeamState instance;
+    return instance;
+}
+
+char16_t upperLetter(char16_t letter)
+{
+    return (letter >= u'a' && letter <= u'z') ? char16_t(letter - u'a' + u'A') : letter;
+}
+
+}  // namespace
+
+namespace seam {
+
+void setRemoteRoot(const std::filesystem::path& folder)
+{
+    std::error_code ec;
+    std::lock_guard lock(state().mutex);
+    state().remoteRoot =
+        folder.empty() ? std::filesystem::path() : std::filesystem::absolute(folder, ec).lexically_normal();
+}
+
+void setDriveType(char16_t letter, win::UINT type)
+{
+    std::lock_guard lock(state().mutex);
+    if (type == win::DRIVE_NO_ROOT_DIR)
+        state().driveTypes.erase(upperLetter(letter));
+    else
+        state().driveTypes[upperLetter(letter)] = type;
+}
+
+void failReadsFrom(std::optional<std::uint64_t> offset)
+{
+    std::lock_guard lock(state().mutex);
+    state().failFrom = offset;
+}
+
+FileCallCounts fileCallCounts()
+{
+    return {state().createFileCalls.load(), state().readFileCalls.load(), state().largestRead.load()};
+}
+
+void resetFileSeam()
+{
+    std::lock_guard lock(state().mutex);
+    state().remoteRoot.clear();
+    state().driveTypes.clear();
+    state().failFrom.reset();
+    state().createFileCalls = 0;
+    state().readFileCalls = 0;
+    state().largestRead = 0;
+}
+
+}  // namespace seam
+
+namespace detail {
+
+bool underRemoteRoot(const std::filesystem::path& absolutePath)
+{
+    std::lock_guard lock(state().mutex);
+    const std::filesystem::path& root = state().remoteRoot;
+    if (root.empty())
+        return false;
+    return pathContains(root, absolutePath.lexically_normal());
+}
+
+std::optional<win::UINT> declaredDriveType(char16_t letter)
+{
+    std::lock_guard lock(state().mutex);
+    auto found = state().driveTypes.find(upperLetter(letter));
+    if (found == state().driveTypes.end())
+        return std::nullopt;
+    return found->second;
+}
+
+std::optional<std::uint64_t> readFailureOffset()
+{
+    std::lock_guard lock(state().mutex);
+    return state().failFrom;
+}
+
+void countCreateFile()
+{
+    ++state().createFileCalls;
+}
+
+void countReadFile(std::uint64_t bytesToRead)
+{
+    ++state().readFileCalls;
+    std::uint64_t seen = state().largestRead.load();
+    while (bytesToRead > seen && !state().largestRead.compare_exchange_weak(seen, bytesToRead)) {
+    }
+}
+
+}  // namespace detail
+
+}  // namespace platform

@@ -1,0 +1,33 @@
+// Test seam of the file layer: remote drives and failing reads, set in-process by tests before
+// the code under test runs (guarded by a mutex, so any thread may read them), and call counters.
+#pragma once
+
+#include "platform/text/WinTypes.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+namespace platform::seam {
+
+// Every path under FOLDER is on a remote drive (DRIVE_REMOTE); an empty path ends that.
+void setRemoteRoot(const std::filesystem::path& folder);
+
+// The drive LETTER ("X:\") exists with TYPE; DRIVE_NO_ROOT_DIR removes it again.
+void setDriveType(char16_t letter, win::UINT type);
+
+// ReadFile fails (ERROR_NETNAME_DELETED) for reads that start at or past OFFSET; a read that
+// crosses it returns the bytes before it. nullopt ends that.
+void failReadsFrom(std::optional<std::uint64_t> offset);
+
+struct FileCallCounts {
+    std::uint64_t createFile = 0;
+    std::uint64_t readFile = 0;
+    std::uint64_t largestRead = 0;  // the largest bytesToRead one ReadFile was asked for
+};
+FileCallCounts fileCallCounts();
+
+// Back to a plain machine: no remote root, no drive letters, no failures, counters at 0.
+void resetFileSeam();
+
+}  // namespace platform::seam

@@ -1,0 +1,18 @@
+// The file layer's seam state as its calls read it.
+#pragma once
+
+#include "platform/text/WinTypes.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+namespace platform::detail {
+
+bool underRemoteRoot(const std::filesystem::path& absolutePath);
+std::optional<win::UINT> declaredDriveType(char16_t letter);
+std::optional<std::uint64_t> readFailureOffset();
+void countCreateFile();
+void countReadFile(std::uint64_t bytesToRead);
+
+}  // namespace platform::detail

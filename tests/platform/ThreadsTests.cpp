@@ -1,0 +1,120 @@
+#include "platform/threads/TestSeam.h"
+#include "platform/threads/WinThreads.h"
+
+#include <gtest/gtest.h>
+
+#include <sched.h>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using namespace win;
+
+class Threads : public ::testing::Test {
+protected:
+    void SetUp() override { platform::seam::resetThreadSeam(); }
+    void TearDown() override { platform::seam::resetThreadSeam(); }
+};
+
+// Scheduling changes stay on a thread of their own, never the test runner's.
+template <typename Work>
+void onOwnThread(Work work)
+{
+    std::thread thread(work);
+    thread.join();
+}
+
+TEST_F(Threads, MmcssTasksJoinAndRevertToThePreviousScheduling)
+{
+    onOwnThread([] {
+        const int before = sched_getscheduler(0);
+        DWORD index = 0;
+        HANDLE task = AvSetMmThreadCharacteristicsW(u"Pro Audio", &index);
+        ASSERT_NE(task, nullptr);
+        EXPECT_GT(index, 0u);
+        EXPECT_TRUE(AvRevertMmThreadCharacteristics(task));
+        EXPECT_EQ(sched_getscheduler(0), before);
+
+        HANDLE playback = AvSetMmThreadCharacteristicsW(u"Playback", &index);
+        ASSERT_NE(playback, nullptr);
+        EXPECT_TRUE(AvRevertMmThreadCharacteristics(playback));
+
+        EXPECT_EQ(AvSetMmThreadCharacteristicsW(u"Studio", &index), nullptr);
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_TASK_NAME);
+        EXPECT_FALSE(AvRevertMmThreadCharacteristics(nullptr));
+    });
+    const auto counts = platform::seam::threadCallCounts();
+    EXPECT_EQ(counts.mmcssJoins, 2u);
+    EXPECT_EQ(counts.mmcssReverts, 2u);
+    EXPECT_EQ(counts.lastMmcssTask, "Playback");
+}
+
+TEST_F(Threads, BelowNormalLowersTheThreadAndBackgroundModeUsesIdleScheduling)
+{
+    onOwnThread([] {
+        EXPECT_TRUE(SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL));
+        EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), 5);
+
+        EXPECT_TRUE(SetThreadPriority(GetCurrentThread(), THREAD_MODE_BACKGROUND_BEGIN));
+        EXPECT_EQ(sched_getscheduler(0), SCHED_IDLE);
+        EXPECT_FALSE(SetThreadPriority(GetCurrentThread(), THREAD_MODE_BACKGROUND_BEGIN));
+        EXPECT_EQ(GetLastError(), ERROR_THREAD_MODE_ALREADY_BACKGROUND);
+        EXPECT_TRUE(SetThreadPriority(GetCurrentThread(), THREAD_MODE_BACKGROUND_END));
+        EXPECT_EQ(sched_getscheduler(0), SCHED_OTHER);
+
+        EXPECT_FALSE(SetThreadPriority(GetCurrentThread(), 7));
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+        EXPECT_FALSE(SetThreadPriority(nullptr, THREAD_PRIORITY_NORMAL));
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    });
+    const auto counts = platform::seam::threadCallCounts();
+    EXPECT_EQ(counts.priorityCalls, 3u);
+    EXPECT_EQ(counts.lastPriority, THREAD_MODE_BACKGROUND_END);
+}
+
+using TimePeriodCall = MMRESULT (*)(UINT);
+
+// What a caller does: look the two functions up at run time and use them only when both exist.
+bool beginOneMillisecondPeriod()
+{
+    HMODULE winmm = LoadLibraryW(u"winmm.dll");
+    if (!winmm)
+        return false;
+    auto begin = reinterpret_cast<TimePeriodCall>(GetProcAddress(winmm, "timeBeginPeriod"));
+    auto end = reinterpret_cast<TimePeriodCall>(GetProcAddress(winmm, "timeEndPeriod"));
+    const bool inForce = begin && end && begin(1) == TIMERR_NOERROR;
+    if (inForce)
+        end(1);
+    FreeLibrary(winmm);
+    return inForce;
+}
+
+TEST_F(Threads, WinmmIsFoundAtRunTimeUnlessTheSeamRemovesIt)
+{
+    EXPECT_TRUE(beginOneMillisecondPeriod());
+    EXPECT_EQ(platform::seam::threadCallCounts().timeBeginPeriods, 1u);
+    EXPECT_EQ(platform::seam::threadCallCounts().timeEndPeriods, 1u);
+    EXPECT_EQ(LoadLibraryW(u"kernel32.dll"), nullptr);
+    EXPECT_EQ(timeBeginPeriod(0), TIMERR_NOCANDO);
+
+    platform::seam::setWinmm(platform::seam::Winmm::functionsMissing);
+    EXPECT_FALSE(beginOneMillisecondPeriod());
+    platform::seam::setWinmm(platform::seam::Winmm::moduleMissing);
+    EXPECT_FALSE(beginOneMillisecondPeriod());
+    EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+    EXPECT_EQ(platform::seam::threadCallCounts().timeBeginPeriods, 1u);
+}
+
+TEST_F(Threads, NamesAreCutAtACharacterBoundary)
+{
+    onOwnThread([] {
+        platform::setCurrentThreadName("read-ahead");
+        EXPECT_EQ(platform::currentThreadName(), "read-ahead");
+        platform::setCurrentThreadName("prefetch \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9");  // 17 bytes
+        EXPECT_EQ(platform::currentThreadName(), "prefetch \xC3\xA9\xC3\xA9\xC3\xA9");
+    });
+}
+
+}  // namespace

@@ -1,0 +1,2 @@
+corvelane_test(render LIBS corvelane_render
+  GERMAN "*ImageSettings*:*SettingNumber*:*PicturePreset*:*PictureLayout*")
