@@ -13,6 +13,8 @@ namespace CorvelaneVideo {
 
 namespace {
 
+constexpr std::size_t keyPacketsKept = 32;
+
 std::int64_t steadyNanoseconds()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -125,9 +127,29 @@ void VideoDecoder::Impl::resumeNearLastPicture(double& target, bool& inputEnded,
         }
         target = resumeAt;
     }
-    seekStream(resumeAt);
+    seekStream(requestKeyFrameOnly && !hasLastQueued ? resumeAt : resumeSeekPosition(resumeAt));
     hasLastFrameTime = false;
     inputEnded = false;
+}
+
+void VideoDecoder::Impl::noteKeyPacket(const AVPacket& keyPacket)
+{
+    const std::int64_t stamp = keyPacket.pts != AV_NOPTS_VALUE ? keyPacket.pts : keyPacket.dts;
+    if (!(keyPacket.flags & AV_PKT_FLAG_KEY) || stamp == AV_NOPTS_VALUE)
+        return;
+    keyPacketTimes.push_back(stamp * timeBase - startTime);
+    if (keyPacketTimes.size() > keyPacketsKept)
+        keyPacketTimes.pop_front();
+}
+
+double VideoDecoder::Impl::resumeSeekPosition(double resumeAt) const
+{
+    double position = -1.0;
+    for (double key : keyPacketTimes) {
+        if (key <= resumeAt && key > position)
+            position = key;
+    }
+    return position >= 0.0 ? position : resumeAt;
 }
 
 void VideoDecoder::Impl::decodeStep(DecodeRequest& request)
@@ -165,6 +187,7 @@ bool VideoDecoder::Impl::readAndSend(DecodeRequest& request)
         av_packet_unref(packet);
         return false;
     }
+    noteKeyPacket(*packet);
     if (dav1dActive.load(std::memory_order_relaxed)) {
         const bool goOn = feedAv1Packet(request);
         av_packet_unref(packet);

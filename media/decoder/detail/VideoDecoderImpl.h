@@ -91,6 +91,9 @@ struct VideoDecoder::Impl {
     bool hasLastQueued = false;
     bool dropThroughLastQueued = false;  // after a resume: nothing at or before lastQueuedTime
     bool readRestarted = false;          // reading was restarted once since the last picture
+    // Times of the latest key-frame packets read, oldest first: a resume seeks to one of them,
+    // since some demuxers (MPEG-TS) seek to any packet, and pictures before a key frame are lost.
+    std::deque<double> keyPacketTimes;
 
     std::int64_t seekStartNs = 0;
     double seekCallMs = 0.0;
@@ -142,6 +145,8 @@ struct VideoDecoder::Impl {
 
     // Seeking the demuxer and resuming the current request near its last picture.
     void seekStream(double seconds);
+    void noteKeyPacket(const AVPacket& keyPacket);
+    double resumeSeekPosition(double resumeAt) const;
     void resumeNearLastPicture(double& target, bool& inputEnded, double from);
     void restartReading(DecodeRequest& request);
 
