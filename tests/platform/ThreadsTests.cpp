@@ -1,3 +1,4 @@
+#include "platform/threads/StartThread.h"
 #include "platform/threads/TestSeam.h"
 #include "platform/threads/WinThreads.h"
 
@@ -115,6 +116,21 @@ TEST_F(Threads, NamesAreCutAtACharacterBoundary)
         platform::setCurrentThreadName("prefetch \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9");  // 17 bytes
         EXPECT_EQ(platform::currentThreadName(), "prefetch \xC3\xA9\xC3\xA9\xC3\xA9");
     });
+}
+
+TEST_F(Threads, SeamMakesTheNextStartsFailLikeAnExhaustedSystem)
+{
+    platform::seam::failThreadStarts(1);
+    bool ran = false;
+    try {
+        platform::startThread([&] { ran = true; }).join();
+        ADD_FAILURE() << "the start should have failed";
+    } catch (const std::system_error& error) {
+        EXPECT_EQ(error.code(), std::errc::resource_unavailable_try_again);
+    }
+    EXPECT_FALSE(ran);
+    platform::startThread([&] { ran = true; }).join();
+    EXPECT_TRUE(ran);
 }
 
 }  // namespace
