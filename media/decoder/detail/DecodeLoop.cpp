@@ -219,8 +219,8 @@ void VideoDecoder::Impl::restartReading(DecodeRequest& request)
     // read-ahead, whose failed fetch is kept until a restart.
     if (format->pb)
         format->pb->error = 0;
-    if (input)
-        restartPrefetchedInput(*input);
+    if (input && input->prefetcher)
+        input->prefetcher->restartAtPosition();
     flushDecoders();
     resumeNearLastPicture(request.target, request.inputEnded, request.target);
 }

@@ -34,7 +34,7 @@ struct DecodeRequest {
 
 struct VideoDecoder::Impl {
     AVFormatContext* format = nullptr;
-    std::unique_ptr<PrefetchedInput, void (*)(PrefetchedInput*)> input{nullptr, destroyPrefetchedInput};
+    PrefetchedInputHolder input{nullptr, destroyPrefetchedInput};
     AVCodecContext* codecContext = nullptr;
     AVPacket* packet = nullptr;
     AVFrame* decodedFrame = nullptr;

@@ -5,6 +5,8 @@
 
 #include "tests/support/Fixtures.h"
 
+#include "platform/files/TestSeam.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -202,6 +204,41 @@ TEST(DecoderErrors, ReadErrorTwiceInARowIsTheDecoderError)
     ASSERT_FALSE(result.pictures.empty());
     EXPECT_LT(result.pictures.size(), 41u);
     expectIndices(result.pictures, 0, static_cast<int>(result.pictures.size()));
+}
+
+// The share drops out once: the read-ahead's failed fetch must be restarted along with the
+// demuxer, else every read after the hiccup fails too.
+class ShareComesBack : public CorvelaneVideo::DecoderCalls {
+public:
+    int readPacket(AVFormatContext* format, AVPacket* packet) override
+    {
+        const int result = DecoderCalls::readPacket(format, packet);
+        if (result == AVERROR(EIO) && !failed) {
+            failed = true;
+            platform::seam::failReadsFrom(std::nullopt);
+        }
+        return result;
+    }
+    bool failed = false;
+};
+
+TEST(DecoderErrors, ReadAheadRestartsAfterAHiccupOnTheShare)
+{
+    TempDir share;
+    const std::vector<std::uint8_t> clip = readBytes(decoderClip("start.ts"));
+    writeBytes(share / "film.ts", clip.data(), clip.size());
+    platform::seam::setRemoteRoot(share.path());
+    platform::seam::failReadsFrom(clip.size() / 2);
+    ::unsetenv("CORVELANE_NO_PREFETCH");
+    {
+        ScopedDecoderCalls calls([] { return std::make_unique<ShareComesBack>(); });
+        auto decoder = openDecoder(share / "film.ts");
+        decoder->start();
+        const std::vector<Picture> pictures = pullAll(*decoder);
+        EXPECT_EQ(decoder->errorText(), "");
+        expectIndices(pictures, 0, 75);
+    }
+    platform::seam::resetFileSeam();
 }
 
 }  // namespace
