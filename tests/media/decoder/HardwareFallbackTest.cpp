@@ -140,34 +140,45 @@ TEST(HardwareFallback, PacketsWithoutPictureSwitchAtPacket120)
     expectEveryPictureOnce(run, 125);
 }
 
-TEST(HardwareFallback, FailedDownloadSwitchesOnce)
+struct TroubleCase {
+    const char* name;
+    const char* clip;
+    int downloadFailsAt;
+    int receiveErrorAfter;
+    int pictures;
+};
+
+void PrintTo(const TroubleCase& c, std::ostream* out)
 {
-    Script script;
-    script.downloadFailsAt = 40;
-    const DecodeRun run = decodeWithFake("h264.mp4", script);
-    EXPECT_EQ(run.fallbacks, 1);
-    expectEveryPictureOnce(run, 100);
+    *out << c.name;
 }
 
-TEST(HardwareFallback, ReceiveErrorAfterHardwarePicturesSwitchesOnce)
+class HardwareTrouble : public ::testing::TestWithParam<TroubleCase> {};
+
+TEST_P(HardwareTrouble, SwitchesOnceAndLosesNoPicture)
 {
+    const TroubleCase& c = GetParam();
     Script script;
-    script.receiveErrorAfter = 40;
-    const DecodeRun run = decodeWithFake("h264.mp4", script);
+    script.downloadFailsAt = c.downloadFailsAt;
+    script.receiveErrorAfter = c.receiveErrorAfter;
+    const DecodeRun run = decodeWithFake(c.clip, script);
     EXPECT_EQ(run.fallbacks, 1);
-    expectEveryPictureOnce(run, 100);
+    EXPECT_EQ(run.error, "");
+    ASSERT_EQ(static_cast<int>(run.pictures.size()), c.pictures);
+    for (int k = 0; k < c.pictures; ++k) {
+        // Matroska keeps milliseconds.
+        ASSERT_NEAR(run.pictures[k]->time, k / 25.0, 1e-3) << "picture " << k;
+    }
 }
 
-TEST(HardwareFallback, TenBitStreamsDownloadAsP010AndFallBack)
-{
-    Script script;
-    script.downloadFailsAt = 20;
-    const DecodeRun run = decodeWithFake("hevc10.mkv", script);
-    EXPECT_EQ(run.fallbacks, 1);
-    ASSERT_EQ(run.pictures.size(), 50u);
-    for (std::size_t k = 0; k < run.pictures.size(); ++k)
-        ASSERT_NEAR(run.pictures[k]->time, k / 25.0, 1e-3);
-}
+// The 10-bit clip downloads as P010.
+INSTANTIATE_TEST_SUITE_P(
+    Table, HardwareTrouble,
+    ::testing::Values(TroubleCase{"failed_download", "h264.mp4", 40, -1, 100},
+                      TroubleCase{"receive_error", "h264.mp4", -1, 40, 100},
+                      TroubleCase{"failed_p010_download", "hevc10.mkv", 20, -1, 50},
+                      TroubleCase{"receive_error_in_p010", "hevc10.mkv", -1, 20, 50}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Seeks served while the hardware fails: 0 = exact, 1 = key frame; the seek comes before
 // start(), so the scripted packets are the first ones after it.
