@@ -238,6 +238,25 @@ INSTANTIATE_TEST_SUITE_P(
                       BlockCase{"localNeverGetsIt", "65536", false, INT_MAX}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(Input, ShareThatFailsMidFileEndsDemuxingWithAnErrorNotAHang)
+{
+    // The fetch of the fourth block gets half of it, then the share goes away.
+    platform::seam::failReadsFrom(3 * 1048576 + 524288);
+    ASSERT_EQ(open(networkFile), 0);
+    ASSERT_NE(holder, nullptr);
+    AVPacket* packet = av_packet_alloc();
+    int result = 0;
+    std::int64_t lastEnd = 0;
+    while ((result = av_read_frame(context, packet)) >= 0) {
+        lastEnd = packet->pos + packet->size;
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    EXPECT_EQ(result, AVERROR(EIO));
+    EXPECT_LE(lastEnd, 3 * 1048576 + 524288);
+    EXPECT_GT(lastEnd, 3 * 1048576);  // the half block that arrived was demuxed
+}
+
 TEST_F(Input, EmptyNetworkFileGetsNoReadAhead)
 {
     const fs::path empty = share / "empty.mkv";

@@ -1,4 +1,4 @@
-#include "tests/media/PictureBuilder.h"
+#include "tests/media/picture/PictureBuilder.h"
 
 #include "media/picture/FrameConversion.h"
 

@@ -1,6 +1,6 @@
 #include "media/picture/FrameConversion.h"
 
-#include "tests/media/PictureBuilder.h"
+#include "tests/media/picture/PictureBuilder.h"
 
 #include <gtest/gtest.h>
 
