@@ -4,6 +4,7 @@
 #include "platform/audio/Events.h"
 #include "platform/audio/detail/AlsaBacking.h"
 #include "platform/audio/detail/AskedFormat.h"
+#include "platform/audio/detail/ClientBase.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -39,9 +40,7 @@ snd_pcm_format_t alsaFormat(const AskedFormat& f)
     return SND_PCM_FORMAT_UNKNOWN;
 }
 
-class AlsaRenderClient;
-
-class AlsaClient : public IAudioClient {
+class AlsaClient : public ClientBase {
 public:
     AlsaClient(AlsaPcms pcms, std::shared_ptr<AlsaConfiguration> configuration)
         : pcms_(std::move(pcms)), configuration_(std::move(configuration))
@@ -211,22 +210,7 @@ public:
         return S_OK;
     }
 
-    HRESULT SetEventHandle(HANDLE event) override
-    {
-        if (!event)
-            return E_INVALIDARG;
-        std::lock_guard lock(mutex_);
-        if (!initialized_)
-            return AUDCLNT_E_NOT_INITIALIZED;
-        if (!eventDriven_)
-            return hresult(0x88890011u);  // AUDCLNT_E_EVENTHANDLE_NOT_EXPECTED
-        event_ = event;
-        return S_OK;
-    }
-
-    HRESULT GetService(REFIID iid, void** object) override;
-
-    HRESULT getBuffer(UINT32 frames, BYTE** data)
+    HRESULT getBuffer(UINT32 frames, BYTE** data) override
     {
         if (!data)
             return E_POINTER;
@@ -244,7 +228,7 @@ public:
         return S_OK;
     }
 
-    HRESULT releaseBuffer(UINT32 frames, DWORD flags)
+    HRESULT releaseBuffer(UINT32 frames, DWORD flags) override
     {
         std::unique_lock lock(mutex_);
         if (!bufferOut_)
@@ -402,15 +386,12 @@ private:
 
     const AlsaPcms pcms_;
     const std::shared_ptr<AlsaConfiguration> configuration_;
-    std::mutex mutex_;
     std::condition_variable changed_;
     std::thread ticker_;
     snd_pcm_t* pcm_ = nullptr;
     bool quit_ = false;
-    bool initialized_ = false;
     bool unusable_ = false;
     bool exclusive_ = false;
-    bool eventDriven_ = false;
     bool started_ = false;
     bool bufferOut_ = false;
     AskedFormat format_;
@@ -418,34 +399,8 @@ private:
     UINT32 periodFrames_ = 0;
     UINT32 reportedFrames_ = 0;
     UINT32 framesOut_ = 0;
-    HANDLE event_ = nullptr;
     std::vector<BYTE> staging_;
 };
-
-class AlsaRenderClient : public IAudioRenderClient {
-public:
-    explicit AlsaRenderClient(AlsaClient* client) : client_(client) { client_->AddRef(); }
-    ~AlsaRenderClient() override { client_->Release(); }
-    HRESULT GetBuffer(UINT32 frames, BYTE** data) override { return client_->getBuffer(frames, data); }
-    HRESULT ReleaseBuffer(UINT32 frames, DWORD flags) override { return client_->releaseBuffer(frames, flags); }
-
-private:
-    AlsaClient* client_;
-};
-
-HRESULT AlsaClient::GetService(REFIID iid, void** object)
-{
-    if (!object)
-        return E_POINTER;
-    *object = nullptr;
-    if (!(iid == IID_IAudioRenderClient))
-        return E_NOINTERFACE;
-    std::lock_guard lock(mutex_);
-    if (!initialized_)
-        return AUDCLNT_E_NOT_INITIALIZED;
-    *object = static_cast<IAudioRenderClient*>(new AlsaRenderClient(this));
-    return S_OK;
-}
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 // Both meet under the client's mutex.
 #include "platform/audio/Events.h"
 #include "platform/audio/detail/AskedFormat.h"
+#include "platform/audio/detail/ClientBase.h"
 #include "platform/audio/detail/VirtualWorld.h"
 
 #include <chrono>
@@ -31,20 +32,7 @@ WAVEFORMATEXTENSIBLE mixFormatOf(const virtualaudio::Endpoint& endpoint)
     return floatMixFormat(endpoint.mixRate, endpoint.mixChannels, endpoint.mixMask);
 }
 
-class VirtualClient;
-
-class VirtualRenderClient : public IAudioRenderClient {
-public:
-    explicit VirtualRenderClient(VirtualClient* client);
-    ~VirtualRenderClient() override;
-    HRESULT GetBuffer(UINT32 frames, BYTE** data) override;
-    HRESULT ReleaseBuffer(UINT32 frames, DWORD flags) override;
-
-private:
-    VirtualClient* client_;
-};
-
-class VirtualClient : public IAudioClient {
+class VirtualClient : public ClientBase {
 public:
     VirtualClient(std::shared_ptr<VirtualWorld> world, const virtualaudio::Endpoint& endpoint)
         : world_(std::move(world)), endpoint_(endpoint)
@@ -226,36 +214,7 @@ public:
         return S_OK;
     }
 
-    HRESULT SetEventHandle(HANDLE event) override
-    {
-        world_->hangPoint(Call::SetEventHandle);
-        if (!event)
-            return E_INVALIDARG;
-        std::lock_guard lock(mutex_);
-        if (!initialized_)
-            return AUDCLNT_E_NOT_INITIALIZED;
-        if (!eventDriven_)
-            return hresult(0x88890011u);  // AUDCLNT_E_EVENTHANDLE_NOT_EXPECTED
-        event_ = event;
-        return S_OK;
-    }
-
-    HRESULT GetService(REFIID iid, void** object) override
-    {
-        world_->hangPoint(Call::GetService);
-        if (!object)
-            return E_POINTER;
-        *object = nullptr;
-        if (!(iid == IID_IAudioRenderClient) || world_->failGetService())
-            return E_NOINTERFACE;
-        std::lock_guard lock(mutex_);
-        if (!initialized_)
-            return AUDCLNT_E_NOT_INITIALIZED;
-        *object = static_cast<IAudioRenderClient*>(new VirtualRenderClient(this));
-        return S_OK;
-    }
-
-    HRESULT getBuffer(UINT32 frames, BYTE** data)
+    HRESULT getBuffer(UINT32 frames, BYTE** data) override
     {
         world_->hangPoint(Call::GetBuffer);
         if (!data)
@@ -274,7 +233,7 @@ public:
         return S_OK;
     }
 
-    HRESULT releaseBuffer(UINT32 frames, DWORD flags)
+    HRESULT releaseBuffer(UINT32 frames, DWORD flags) override
     {
         world_->hangPoint(Call::ReleaseBuffer);
         std::lock_guard lock(mutex_);
@@ -297,6 +256,9 @@ public:
     }
 
 private:
+    void enterCall(Call call) override { world_->hangPoint(call); }
+    bool failService() override { return world_->failGetService(); }
+
     HRESULT checkExclusive(const AskedFormat& asked, bool eventDriven, REFERENCE_TIME duration,
                            REFERENCE_TIME periodicity)
     {
@@ -422,15 +384,12 @@ private:
     std::shared_ptr<VirtualWorld> world_;
     const virtualaudio::Endpoint endpoint_;
 
-    std::mutex mutex_;
     std::condition_variable changed_;
     std::thread clock_;
     bool quit_ = false;
-    bool initialized_ = false;
     bool unusable_ = false;
     bool invalidated_ = false;
     bool exclusive_ = false;
-    bool eventDriven_ = false;
     bool started_ = false;
     bool silent_ = false;
     bool bufferOut_ = false;
@@ -446,31 +405,10 @@ private:
     std::int64_t events_ = 0;
     std::uint64_t stepsSeen_ = 0;
     Clock::time_point nextTick_;
-    HANDLE event_ = nullptr;
     std::vector<BYTE> buffer_;
     std::ofstream capture_;
     std::ofstream sidecar_;
 };
-
-VirtualRenderClient::VirtualRenderClient(VirtualClient* client) : client_(client)
-{
-    client_->AddRef();
-}
-
-VirtualRenderClient::~VirtualRenderClient()
-{
-    client_->Release();
-}
-
-HRESULT VirtualRenderClient::GetBuffer(UINT32 frames, BYTE** data)
-{
-    return client_->getBuffer(frames, data);
-}
-
-HRESULT VirtualRenderClient::ReleaseBuffer(UINT32 frames, DWORD flags)
-{
-    return client_->releaseBuffer(frames, flags);
-}
 
 }  // namespace
 
