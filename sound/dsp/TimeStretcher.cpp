@@ -83,7 +83,8 @@ void TimeStretcher::process(const double* frames, std::uint64_t frameCount,
 {
     const double speed = speed_.load(std::memory_order_relaxed);
     if (passesThrough(speed)) {
-        if (primed_)
+        // Held input is dropped too: stretched later, it would play after the sound that followed it.
+        if (primed_ || !mono_.empty())
             reset();
         output.insert(output.end(), frames, frames + frameCount * channels_);
         return;

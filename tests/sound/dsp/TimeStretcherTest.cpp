@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Corvelane;
@@ -59,6 +60,12 @@ TEST_P(TimeStretcherSpeed, LengthFollowsSpeedAndPitchStays)
     const double expected = frames / speed;
     EXPECT_NEAR(outFrames, expected,
                 static_cast<double>(stretcher.windowFrames() + stretcher.searchRadius()));
+    // The end of the stream flushes what is held, so nothing of the duration is lost. Only an
+    // analysis hop longer than window and search together (fast speeds) may overshoot the end.
+    const double hop = static_cast<double>(stretcher.overlapFrames()) * speed;
+    const double reach = static_cast<double>(stretcher.windowFrames() + stretcher.searchRadius());
+    EXPECT_GE(outFrames, expected - 1.0);
+    EXPECT_LE(outFrames, expected + 1.0 + std::max(hop - reach, 0.0) / speed);
 
     const std::uint64_t from = static_cast<std::uint64_t>(outFrames * 0.1);
     const std::uint64_t to = static_cast<std::uint64_t>(outFrames * 0.9);
