@@ -55,8 +55,11 @@ TEST_F(Threads, MmcssTasksJoinAndRevertToThePreviousScheduling)
 TEST_F(Threads, BelowNormalLowersTheThreadAndBackgroundModeUsesIdleScheduling)
 {
     onOwnThread([] {
+        const int before = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
         EXPECT_TRUE(SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL));
-        EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), 5);
+        // Nice 5, unless the run started lower still and may not be raised.
+        const int now = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+        EXPECT_TRUE(now == 5 || (before > 5 && now == before)) << now;
 
         EXPECT_TRUE(SetThreadPriority(GetCurrentThread(), THREAD_MODE_BACKGROUND_BEGIN));
         EXPECT_EQ(sched_getscheduler(0), SCHED_IDLE);
