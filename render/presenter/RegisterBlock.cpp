@@ -1,27 +1,12 @@
 #include "render/presenter/RegisterBlock.h"
 
+#include "media/picture/ColourMatrix.h"
+
 #include <algorithm>
 
 namespace CorvelaneVideo {
 
 namespace {
-
-struct MatrixCoefficients {
-    double kr;
-    double kb;
-};
-
-MatrixCoefficients coefficientsFor(int matrix)
-{
-    switch (matrix) {
-    case VideoFrame::MatrixBt601:
-        return {0.299, 0.114};
-    case VideoFrame::MatrixBt2020:
-        return {0.2627, 0.0593};
-    default:
-        return {0.2126, 0.0722};
-    }
-}
 
 Float4 float4(double x, double y, double z, double w)
 {
@@ -39,7 +24,7 @@ RegisterBlock pictureRegisters(const VideoFrame& frame, const PictureLayout& lay
     const double m = (1 << bits) - 1;
     const double W = outputWidth;
     const double H = outputHeight;
-    const MatrixCoefficients k = coefficientsFor(frame.matrix);
+    const MatrixCoefficients k = matrixCoefficients(frame.matrix);
 
     RegisterBlock p;
     p.rect = float4(2 * layout.x / W - 1, 1 - 2 * layout.y / H, 2 * (layout.x + layout.width) / W - 1,

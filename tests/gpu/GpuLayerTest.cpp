@@ -93,6 +93,57 @@ protected:
         return t;
     }
 
+    ComPtr<IDXGIFactory2> factory()
+    {
+        ComPtr<IDXGIDevice> dxgiDevice;
+        EXPECT_EQ(device.As(&dxgiDevice), S_OK);
+        ComPtr<IDXGIAdapter> adapter;
+        EXPECT_EQ(dxgiDevice->GetAdapter(adapter.GetAddressOf()), S_OK);
+        ComPtr<IDXGIFactory2> result;
+        EXPECT_EQ(adapter->GetParent(uuidOf<IDXGIFactory2>(), reinterpret_cast<void**>(result.GetAddressOf())), S_OK);
+        return result;
+    }
+
+    static DXGI_SWAP_CHAIN_DESC1 chainDesc(UINT size, UINT buffers, DXGI_SWAP_EFFECT effect)
+    {
+        return {size, size, DXGI_FORMAT_B8G8R8A8_UNORM, FALSE, {1, 0}, DXGI_USAGE_RENDER_TARGET_OUTPUT, buffers,
+                DXGI_SCALING_STRETCH, effect, DXGI_ALPHA_MODE_UNSPECIFIED, 0};
+    }
+
+    // TARGET copied into the back buffer of a new stand-in window's swap chain, and presented.
+    platform::seam::BackBuffer copyToWindow(ID3D11Texture2D* target, UINT size, HWND* windowOut = nullptr)
+    {
+        const HWND window = platform::seam::createStandInWindow({0, 0, static_cast<LONG>(size), static_cast<LONG>(size)});
+        const DXGI_SWAP_CHAIN_DESC1 desc = chainDesc(size, 1, DXGI_SWAP_EFFECT_DISCARD);
+        ComPtr<IDXGISwapChain1> chain;
+        EXPECT_EQ(factory()->CreateSwapChainForHwnd(device.Get(), window, &desc, nullptr, nullptr, chain.GetAddressOf()),
+                  S_OK);
+        ComPtr<ID3D11Texture2D> back;
+        EXPECT_EQ(chain->GetBuffer(0, uuidOf<ID3D11Texture2D>(), reinterpret_cast<void**>(back.GetAddressOf())), S_OK);
+        context->CopyResource(back.Get(), target);
+        back = nullptr;
+        EXPECT_EQ(chain->Present(1, 0), S_OK);
+        EXPECT_EQ(platform::seam::swapChainOf(window)->presents, 1);
+        if (windowOut)
+            *windowOut = window;
+        return platform::seam::readBackBuffer(window).value_or(platform::seam::BackBuffer{});
+    }
+
+    // The context lets go of everything bound to it.
+    void unbindAll()
+    {
+        context->OMSetRenderTargets(0, nullptr, nullptr);
+        ID3D11ShaderResourceView* none[] = {nullptr};
+        context->PSSetShaderResources(0, 1, none);
+        context->VSSetShader(nullptr, nullptr, 0);
+        context->PSSetShader(nullptr, nullptr, 0);
+        ID3D11Buffer* noBuffer[] = {nullptr};
+        context->VSSetConstantBuffers(0, 1, noBuffer);
+        context->PSSetConstantBuffers(0, 1, noBuffer);
+        ID3D11SamplerState* noSampler[] = {nullptr};
+        context->PSSetSamplers(0, 1, noSampler);
+    }
+
     ComPtr<ID3D11Device> device;
     ComPtr<ID3D11DeviceContext> context;
 };
@@ -147,48 +198,17 @@ TEST_F(GpuLayer, DrawsAQuadWithDirect3DOriginAndReadsItBack)
     context->PSSetSamplers(0, 1, samplers);
     context->Draw(4, 0);
 
-    // Read back through a stand-in window's swap chain.
-    const HWND window = platform::seam::createStandInWindow({0, 0, 4, 4});
-    ComPtr<IDXGIDevice> dxgiDevice;
-    ASSERT_EQ(device.As(&dxgiDevice), S_OK);
-    ComPtr<IDXGIAdapter> adapter;
-    ASSERT_EQ(dxgiDevice->GetAdapter(adapter.GetAddressOf()), S_OK);
-    ComPtr<IDXGIFactory2> factory;
-    ASSERT_EQ(adapter->GetParent(uuidOf<IDXGIFactory2>(), reinterpret_cast<void**>(factory.GetAddressOf())), S_OK);
-    DXGI_SWAP_CHAIN_DESC1 desc{4, 4, DXGI_FORMAT_B8G8R8A8_UNORM, FALSE, {1, 0}, DXGI_USAGE_RENDER_TARGET_OUTPUT, 1,
-                               DXGI_SCALING_STRETCH, DXGI_SWAP_EFFECT_DISCARD, DXGI_ALPHA_MODE_UNSPECIFIED, 0};
-    ComPtr<IDXGISwapChain1> chain;
-    ASSERT_EQ(factory->CreateSwapChainForHwnd(device.Get(), window, &desc, nullptr, nullptr, chain.GetAddressOf()), S_OK);
-    ComPtr<ID3D11Texture2D> back;
-    ASSERT_EQ(chain->GetBuffer(0, uuidOf<ID3D11Texture2D>(), reinterpret_cast<void**>(back.GetAddressOf())), S_OK);
-    context->CopyResource(back.Get(), target.Get());
-    back = nullptr;
-    EXPECT_EQ(chain->Present(1, 0), S_OK);
-
-    const auto image = platform::seam::readBackBuffer(window);
-    ASSERT_TRUE(image);
-    ASSERT_EQ(image->bytes.size(), 64u);
-    auto red = [&](int x, int y) { return image->bytes[(y * 4 + x) * 4 + 2]; };
+    const platform::seam::BackBuffer image = copyToWindow(target.Get(), 4);
+    ASSERT_EQ(image.bytes.size(), 64u);
+    auto red = [&](int x, int y) { return image.bytes[(y * 4 + x) * 4 + 2]; };
     EXPECT_EQ(red(0, 0), 0);
     EXPECT_EQ(red(1, 0), 64);
     EXPECT_EQ(red(0, 1), 128);
     EXPECT_EQ(red(1, 1), 255);
-    EXPECT_EQ(image->bytes[(1 * 4 + 1) * 4 + 3], 255);
+    EXPECT_EQ(image.bytes[(1 * 4 + 1) * 4 + 3], 255);
     EXPECT_EQ(red(2, 0), 0);
     EXPECT_EQ(red(0, 2), 0);
-    EXPECT_EQ(platform::seam::swapChainOf(window)->presents, 1);
-
-    // Everything let go, the context's own references included.
-    context->OMSetRenderTargets(0, nullptr, nullptr);
-    ID3D11ShaderResourceView* none[] = {nullptr};
-    context->PSSetShaderResources(0, 1, none);
-    context->VSSetShader(nullptr, nullptr, 0);
-    context->PSSetShader(nullptr, nullptr, 0);
-    ID3D11Buffer* noBuffer[] = {nullptr};
-    context->VSSetConstantBuffers(0, 1, noBuffer);
-    context->PSSetConstantBuffers(0, 1, noBuffer);
-    ID3D11SamplerState* noSampler[] = {nullptr};
-    context->PSSetSamplers(0, 1, noSampler);
+    unbindAll();
 }
 
 TEST_F(GpuLayer, ReportsDirect3DRulesBrokenAndRefusesBadDescriptions)
@@ -238,14 +258,8 @@ TEST_F(GpuLayer, CompileErrorsCarryTheCompilersText)
 TEST_F(GpuLayer, SwapChainsFollowDxgiRules)
 {
     const HWND window = platform::seam::createStandInWindow({0, 0, 8, 8});
-    ComPtr<IDXGIDevice> dxgiDevice;
-    ASSERT_EQ(device.As(&dxgiDevice), S_OK);
-    ComPtr<IDXGIAdapter> adapter;
-    ASSERT_EQ(dxgiDevice->GetAdapter(adapter.GetAddressOf()), S_OK);
-    ComPtr<IDXGIFactory2> factory;
-    ASSERT_EQ(adapter->GetParent(uuidOf<IDXGIFactory2>(), reinterpret_cast<void**>(factory.GetAddressOf())), S_OK);
-    DXGI_SWAP_CHAIN_DESC1 desc{0, 0, DXGI_FORMAT_B8G8R8A8_UNORM, FALSE, {1, 0}, DXGI_USAGE_RENDER_TARGET_OUTPUT, 1,
-                               DXGI_SCALING_STRETCH, DXGI_SWAP_EFFECT_FLIP_DISCARD, DXGI_ALPHA_MODE_UNSPECIFIED, 0};
+    const ComPtr<IDXGIFactory2> factory = this->factory();
+    DXGI_SWAP_CHAIN_DESC1 desc = chainDesc(0, 1, DXGI_SWAP_EFFECT_FLIP_DISCARD);
     ComPtr<IDXGISwapChain1> chain;
     // The flip model needs two buffers.
     EXPECT_EQ(factory->CreateSwapChainForHwnd(device.Get(), window, &desc, nullptr, nullptr, chain.GetAddressOf()),
@@ -345,31 +359,13 @@ TEST_F(GpuLayer, BackFacesAreCulledAsDirect3DDoes)
         context->VSSetConstantBuffers(0, 1, buffers);
         context->PSSetConstantBuffers(0, 1, buffers);
         context->Draw(4, 0);
-        const HWND window = platform::seam::createStandInWindow({0, 0, 4, 4});
-        ComPtr<IDXGIDevice> dxgiDevice;
-        device.As(&dxgiDevice);
-        ComPtr<IDXGIAdapter> adapter;
-        dxgiDevice->GetAdapter(adapter.GetAddressOf());
-        ComPtr<IDXGIFactory2> factory;
-        adapter->GetParent(uuidOf<IDXGIFactory2>(), reinterpret_cast<void**>(factory.GetAddressOf()));
-        DXGI_SWAP_CHAIN_DESC1 desc{4, 4, DXGI_FORMAT_B8G8R8A8_UNORM, FALSE, {1, 0}, DXGI_USAGE_RENDER_TARGET_OUTPUT, 1,
-                                   DXGI_SCALING_STRETCH, DXGI_SWAP_EFFECT_DISCARD, DXGI_ALPHA_MODE_UNSPECIFIED, 0};
-        ComPtr<IDXGISwapChain1> chain;
-        factory->CreateSwapChainForHwnd(device.Get(), window, &desc, nullptr, nullptr, chain.GetAddressOf());
-        ComPtr<ID3D11Texture2D> back;
-        chain->GetBuffer(0, uuidOf<ID3D11Texture2D>(), reinterpret_cast<void**>(back.GetAddressOf()));
-        context->CopyResource(back.Get(), target.Get());
-        const int green = platform::seam::readBackBuffer(window)->bytes[(1 * 4 + 1) * 4 + 1];
+        const int green = copyToWindow(target.Get(), 4).bytes[(1 * 4 + 1) * 4 + 1];
         context->OMSetRenderTargets(0, nullptr, nullptr);
         return green;
     };
     EXPECT_EQ(drawRect(-1, 1), 255);  // clockwise on screen: front
     EXPECT_EQ(drawRect(1, -1), 0);    // mirrored, so counter-clockwise: culled
-    context->VSSetShader(nullptr, nullptr, 0);
-    context->PSSetShader(nullptr, nullptr, 0);
-    ID3D11Buffer* noBuffer[] = {nullptr};
-    context->VSSetConstantBuffers(0, 1, noBuffer);
-    context->PSSetConstantBuffers(0, 1, noBuffer);
+    unbindAll();
 }
 
 }  // namespace

@@ -61,34 +61,32 @@ HRESULT Device::CreateTexture2D(const D3D11_TEXTURE2D_DESC* desc, const D3D11_SU
 HRESULT Device::CreateShaderResourceView(ID3D11Resource* resource, const D3D11_SHADER_RESOURCE_VIEW_DESC* desc,
                                          ID3D11ShaderResourceView** view)
 {
-    if (!view)
-        return E_INVALIDARG;
-    *view = nullptr;
-    if (enterCall("CreateShaderResourceView").fail)
-        return E_OUTOFMEMORY;
-    auto* texture = dynamic_cast<Texture2D*>(resource);
-    if (!texture || desc || !(texture->desc().BindFlags & D3D11_BIND_SHADER_RESOURCE)) {
-        noteMisuse("CreateShaderResourceView of a resource not bound as a shader resource");
-        return E_INVALIDARG;
-    }
-    *view = new ShaderResourceView(texture);
-    return S_OK;
+    return createView("CreateShaderResourceView", D3D11_BIND_SHADER_RESOURCE, resource, desc, view,
+                      [](Texture2D* texture) { return new ShaderResourceView(texture); });
 }
 
 HRESULT Device::CreateRenderTargetView(ID3D11Resource* resource, const D3D11_RENDER_TARGET_VIEW_DESC* desc,
                                        ID3D11RenderTargetView** view)
 {
+    return createView("CreateRenderTargetView", D3D11_BIND_RENDER_TARGET, resource, desc, view,
+                      [](Texture2D* texture) { return RenderTargetView::make(texture); });
+}
+
+template <typename Interface, typename Desc, typename Make>
+HRESULT Device::createView(const char* call, UINT bind, ID3D11Resource* resource, const Desc* desc, Interface** view,
+                           Make make)
+{
     if (!view)
         return E_INVALIDARG;
     *view = nullptr;
-    if (enterCall("CreateRenderTargetView").fail)
+    if (enterCall(call).fail)
         return E_OUTOFMEMORY;
     auto* texture = dynamic_cast<Texture2D*>(resource);
-    if (!texture || desc || !(texture->desc().BindFlags & D3D11_BIND_RENDER_TARGET)) {
-        noteMisuse("CreateRenderTargetView of a resource not bound as a render target");
+    if (!texture || desc || !(texture->desc().BindFlags & bind)) {
+        noteMisuse(std::string(call) + " of a resource not bound for it");
         return E_INVALIDARG;
     }
-    *view = RenderTargetView::make(texture);
+    *view = make(texture);
     return *view ? S_OK : E_OUTOFMEMORY;
 }
 

@@ -36,6 +36,9 @@ protected:
     win::HRESULT queryOther(win::REFIID riid, void** object) override;
 
 private:
+    template <typename Interface, typename Desc, typename Make>
+    win::HRESULT createView(const char* call, win::UINT bind, win::ID3D11Resource* resource, const Desc* desc,
+                            Interface** view, Make make);
     template <typename Interface>
     win::HRESULT createShader(const char* call, GLenum stage, const void* bytecode, win::SIZE_T length,
                               win::ID3D11ClassLinkage* linkage, Interface** shader);

@@ -85,16 +85,23 @@ HRESULT Output::GetParent(REFIID riid, void** parent)
     return adapter_->QueryInterface(riid, parent);
 }
 
+// The fields both output descriptions share.
+template <typename Desc>
+void describeOutput(Desc& desc, const Display& display, UINT index)
+{
+    desc = {};
+    fillDeviceName(desc.DeviceName, index);
+    desc.DesktopCoordinates = display.output.desktop;
+    desc.AttachedToDesktop = TRUE;
+    desc.Rotation = DXGI_MODE_ROTATION_IDENTITY;
+    desc.Monitor = display.monitor;
+}
+
 HRESULT Output::GetDesc(DXGI_OUTPUT_DESC* desc)
 {
     if (enterCall("GetDesc", std::to_string(index_)).fail)
         return E_FAIL;
-    *desc = {};
-    fillDeviceName(desc->DeviceName, index_);
-    desc->DesktopCoordinates = display_.output.desktop;
-    desc->AttachedToDesktop = TRUE;
-    desc->Rotation = DXGI_MODE_ROTATION_IDENTITY;
-    desc->Monitor = display_.monitor;
+    describeOutput(*desc, display_, index_);
     return S_OK;
 }
 
@@ -102,12 +109,7 @@ HRESULT Output::GetDesc1(DXGI_OUTPUT_DESC1* desc)
 {
     if (enterCall("GetDesc1", std::to_string(index_)).fail)
         return E_FAIL;
-    *desc = {};
-    fillDeviceName(desc->DeviceName, index_);
-    desc->DesktopCoordinates = display_.output.desktop;
-    desc->AttachedToDesktop = TRUE;
-    desc->Rotation = DXGI_MODE_ROTATION_IDENTITY;
-    desc->Monitor = display_.monitor;
+    describeOutput(*desc, display_, index_);
     desc->BitsPerColor = display_.output.bitsPerColor;
     desc->ColorSpace = display_.output.colorSpace;
     desc->MaxLuminance = isHdr(display_.output) ? 1000.0f : 270.0f;
