@@ -129,6 +129,26 @@ protected:
         return platform::seam::readBackBuffer(window).value_or(platform::seam::BackBuffer{});
     }
 
+    // Clears TARGET to black and draws one strip of four vertices into it with P in slot 0.
+    void drawQuad(ID3D11RenderTargetView* target, UINT size, ID3D11VertexShader* vs, ID3D11PixelShader* ps,
+                  ID3D11Buffer* buffer, const Params& p)
+    {
+        context->UpdateSubresource(buffer, 0, nullptr, &p, 0, 0);
+        ID3D11RenderTargetView* targets[] = {target};
+        context->OMSetRenderTargets(1, targets, nullptr);
+        const FLOAT black[4] = {0, 0, 0, 1};
+        context->ClearRenderTargetView(target, black);
+        const D3D11_VIEWPORT vp{0, 0, static_cast<FLOAT>(size), static_cast<FLOAT>(size), 0, 1};
+        context->RSSetViewports(1, &vp);
+        context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
+        context->VSSetShader(vs, nullptr, 0);
+        context->PSSetShader(ps, nullptr, 0);
+        ID3D11Buffer* buffers[] = {buffer};
+        context->VSSetConstantBuffers(0, 1, buffers);
+        context->PSSetConstantBuffers(0, 1, buffers);
+        context->Draw(4, 0);
+    }
+
     // The context lets go of everything bound to it.
     void unbindAll()
     {
@@ -177,26 +197,12 @@ TEST_F(GpuLayer, DrawsAQuadWithDirect3DOriginAndReadsItBack)
     ComPtr<ID3D11SamplerState> sampler;
     ASSERT_EQ(device->CreateSamplerState(&sd, sampler.GetAddressOf()), S_OK);
 
-    // Top-left quarter of the target, whole texture.
-    Params p{{-1, 1, 0, 0}, {0, 0, 1, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}};
-    context->UpdateSubresource(buffer.Get(), 0, nullptr, &p, 0, 0);
-    ID3D11RenderTargetView* rtvs[] = {rtv.Get()};
-    context->OMSetRenderTargets(1, rtvs, nullptr);
-    const FLOAT black[4] = {0, 0, 0, 1};
-    context->ClearRenderTargetView(rtv.Get(), black);
-    D3D11_VIEWPORT vp{0, 0, 4, 4, 0, 1};
-    context->RSSetViewports(1, &vp);
-    context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
-    context->VSSetShader(vs.Get(), nullptr, 0);
-    context->PSSetShader(ps.Get(), nullptr, 0);
-    ID3D11Buffer* buffers[] = {buffer.Get()};
-    context->VSSetConstantBuffers(0, 1, buffers);
-    context->PSSetConstantBuffers(0, 1, buffers);
     ID3D11ShaderResourceView* views[] = {view.Get()};
     context->PSSetShaderResources(0, 1, views);
     ID3D11SamplerState* samplers[] = {sampler.Get()};
     context->PSSetSamplers(0, 1, samplers);
-    context->Draw(4, 0);
+    // Top-left quarter of the target, whole texture.
+    drawQuad(rtv.Get(), 4, vs.Get(), ps.Get(), buffer.Get(), {{-1, 1, 0, 0}, {0, 0, 1, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}});
 
     const platform::seam::BackBuffer image = copyToWindow(target.Get(), 4);
     ASSERT_EQ(image.bytes.size(), 64u);
@@ -344,21 +350,7 @@ TEST_F(GpuLayer, BackFacesAreCulledAsDirect3DDoes)
     ASSERT_EQ(device->CreateBuffer(&bd, nullptr, buffer.GetAddressOf()), S_OK);
 
     auto drawRect = [&](float left, float right) {
-        Params p{{left, 1, right, -1}, {0, 0, 1, 1}, {1, 1, 1, 1}, {1, 0, 0, 0}};
-        context->UpdateSubresource(buffer.Get(), 0, nullptr, &p, 0, 0);
-        ID3D11RenderTargetView* rtvs[] = {rtv.Get()};
-        context->OMSetRenderTargets(1, rtvs, nullptr);
-        const FLOAT black[4] = {0, 0, 0, 1};
-        context->ClearRenderTargetView(rtv.Get(), black);
-        D3D11_VIEWPORT vp{0, 0, 4, 4, 0, 1};
-        context->RSSetViewports(1, &vp);
-        context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
-        context->VSSetShader(vs.Get(), nullptr, 0);
-        context->PSSetShader(ps.Get(), nullptr, 0);
-        ID3D11Buffer* buffers[] = {buffer.Get()};
-        context->VSSetConstantBuffers(0, 1, buffers);
-        context->PSSetConstantBuffers(0, 1, buffers);
-        context->Draw(4, 0);
+        drawQuad(rtv.Get(), 4, vs.Get(), ps.Get(), buffer.Get(), {{left, 1, right, -1}, {0, 0, 1, 1}, {1, 1, 1, 1}, {1, 0, 0, 0}});
         const int green = copyToWindow(target.Get(), 4).bytes[(1 * 4 + 1) * 4 + 1];
         context->OMSetRenderTargets(0, nullptr, nullptr);
         return green;
