@@ -7,10 +7,9 @@
 #include <cstdint>
 #include <span>
 
-namespace win {
+#include "platform/text/WinTypes.h"
 
-using WORD = std::uint16_t;
-using DWORD = std::uint32_t;
+namespace win {
 
 #pragma pack(push, 1)
 struct GUID {

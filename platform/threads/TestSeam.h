@@ -1,4 +1,4 @@
-// Test seam of the thread layer: whether winmm is there, and counters of the calls made (atomic,
+// Test seam of the thread layer: whether winmm is there, failing thread starts, and counters of the calls made (atomic,
 // any thread). Set before the code under test runs.
 #pragma once
 
@@ -14,6 +14,9 @@ enum class Winmm {
 };
 void setWinmm(Winmm availability);
 
+// The next COUNT thread starts through platform::startThread fail.
+void failThreadStarts(unsigned count);
+
 struct ThreadCallCounts {
     std::uint64_t mmcssJoins = 0;    // AvSetMmThreadCharacteristicsW that gave a handle
     std::uint64_t mmcssReverts = 0;  // AvRevertMmThreadCharacteristics of a valid handle
@@ -25,7 +28,7 @@ struct ThreadCallCounts {
 };
 ThreadCallCounts threadCallCounts();
 
-// winmm present, counters at 0.
+// winmm present, thread starts succeed, counters at 0.
 void resetThreadSeam();
 
 }  // namespace platform::seam

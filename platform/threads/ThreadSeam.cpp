@@ -1,7 +1,9 @@
 #include "platform/threads/TestSeam.h"
+#include "platform/threads/StartThread.h"
 #include "platform/threads/detail/ThreadSeamState.h"
 
 #include <mutex>
+#include <system_error>
 
 namespace platform {
 
@@ -11,6 +13,7 @@ struct SeamState {
     std::mutex mutex;
     seam::Winmm winmm = seam::Winmm::present;
     seam::ThreadCallCounts counts;
+    unsigned failingStarts = 0;
 };
 
 SeamState& state()
@@ -36,6 +39,12 @@ void setWinmm(Winmm availability)
     state().winmm = availability;
 }
 
+void failThreadStarts(unsigned count)
+{
+    std::lock_guard lock(state().mutex);
+    state().failingStarts = count;
+}
+
 ThreadCallCounts threadCallCounts()
 {
     std::lock_guard lock(state().mutex);
@@ -47,11 +56,22 @@ void resetThreadSeam()
     std::lock_guard lock(state().mutex);
     state().winmm = Winmm::present;
     state().counts = {};
+    state().failingStarts = 0;
 }
 
 }  // namespace seam
 
 namespace detail {
+
+void checkThreadStart()
+{
+    std::lock_guard lock(state().mutex);
+    if (state().failingStarts == 0)
+        return;
+    --state().failingStarts;
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
+                            "thread start refused by the test seam");
+}
 
 seam::Winmm winmmAvailability()
 {

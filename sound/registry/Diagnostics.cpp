@@ -7,7 +7,8 @@
 #include <fstream>
 
 #include "platform/files/ModuleFileName.h"
-#include "sound/registry/detail/Utf8.h"
+#include "platform/text/Paths.h"
+#include "platform/text/Unicode.h"
 
 namespace Corvelane {
 namespace {
@@ -88,7 +89,7 @@ std::string programDirectory()
     const std::size_t separator = path.find_last_of(u"\\/");
     if (separator == std::u16string::npos)
         return ".";
-    return detail::utf8FromUtf16(path.substr(0, separator));
+    return platform::utf16ToUtf8(std::u16string_view(path).substr(0, separator));
 }
 
 std::string diagnosticsPath()
@@ -97,10 +98,7 @@ std::string diagnosticsPath()
     if (directory.empty())
         return {};
     // Joined with the platform's own separator: a literal "\" would be part of the name here.
-    const std::filesystem::path path = std::filesystem::path(std::u8string(directory.begin(), directory.end()))
-                                       / "wasapi-runtime-diagnostics.txt";
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
+    return platform::pathToUtf8(platform::pathFromUtf8(directory) / "wasapi-runtime-diagnostics.txt");
 }
 
 void writeDiagnostics(const BackendStatus& status, OutputMode requestedMode, bool refused)
@@ -110,8 +108,7 @@ void writeDiagnostics(const BackendStatus& status, OutputMode requestedMode, boo
     const std::string path = diagnosticsPath();
     if (path.empty())
         return;
-    std::ofstream out(std::filesystem::path(std::u8string(path.begin(), path.end())),
-                      std::ios::out | std::ios::trunc);
+    std::ofstream out(platform::pathFromUtf8(path), std::ios::out | std::ios::trunc);
     if (!out)
         return;
     if (refused)

@@ -1,3 +1,4 @@
+#include "platform/threads/StartThread.h"
 #include "platform/threads/TestSeam.h"
 #include "platform/threads/WinThreads.h"
 
@@ -54,8 +55,11 @@ TEST_F(Threads, MmcssTasksJoinAndRevertToThePreviousScheduling)
 TEST_F(Threads, BelowNormalLowersTheThreadAndBackgroundModeUsesIdleScheduling)
 {
     onOwnThread([] {
+        const int before = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
         EXPECT_TRUE(SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL));
-        EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), 5);
+        // Nice 5, unless the run started lower still and may not be raised.
+        const int now = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+        EXPECT_TRUE(now == 5 || (before > 5 && now == before)) << now;
 
         EXPECT_TRUE(SetThreadPriority(GetCurrentThread(), THREAD_MODE_BACKGROUND_BEGIN));
         EXPECT_EQ(sched_getscheduler(0), SCHED_IDLE);
@@ -115,6 +119,21 @@ TEST_F(Threads, NamesAreCutAtACharacterBoundary)
         platform::setCurrentThreadName("prefetch \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9");  // 17 bytes
         EXPECT_EQ(platform::currentThreadName(), "prefetch \xC3\xA9\xC3\xA9\xC3\xA9");
     });
+}
+
+TEST_F(Threads, SeamMakesTheNextStartsFailLikeAnExhaustedSystem)
+{
+    platform::seam::failThreadStarts(1);
+    bool ran = false;
+    try {
+        platform::startThread([&] { ran = true; }).join();
+        ADD_FAILURE() << "the start should have failed";
+    } catch (const std::system_error& error) {
+        EXPECT_EQ(error.code(), std::errc::resource_unavailable_try_again);
+    }
+    EXPECT_FALSE(ran);
+    platform::startThread([&] { ran = true; }).join();
+    EXPECT_TRUE(ran);
 }
 
 }  // namespace

@@ -90,6 +90,11 @@ struct VariableCase {
     bool written;
 };
 
+void PrintTo(const VariableCase& c, std::ostream* out)
+{
+    *out << (c.value ? c.value : "(unset)");
+}
+
 const char* const variableNames[] = {"Unset", "Empty", "Zero", "One", "ZeroZero", "Yes"};
 
 class DiagnosticsVariable : public DiagnosticsFile, public ::testing::WithParamInterface<VariableCase> {};
@@ -182,6 +187,11 @@ struct DirectoryCase {
     std::u16string modulePath;
     std::string expected;
 };
+
+void PrintTo(const DirectoryCase& c, std::ostream* out)
+{
+    *out << c.expected;
+}
 
 const char* const directoryNames[] = {"BareName", "Posix", "Windows", "NonAscii", "Empty", "Fills260Units"};
 

@@ -107,6 +107,11 @@ struct StartCase {
     std::uint64_t expected;
 };
 
+void PrintTo(const StartCase& c, std::ostream* out)
+{
+    *out << c.rate << " Hz, " << c.channels << " ch";
+}
+
 class PcmRingStart : public ::testing::TestWithParam<StartCase> {};
 
 TEST_P(PcmRingStart, CapacityIsHalfASecondOfWholeFramesAtLeast384000)

@@ -62,6 +62,30 @@ void copyLumaSamples(const AVFrame& source, const Mode& mode, VideoFrame& out)
     }
 }
 
+// 4:2:0 needs no averaging: every 2 x 2 block of the mean covers one source sample, so the
+// planes are only interleaved.
+template <bool SixteenBit>
+void interleaveChroma420(const AVFrame& source, const Mode& mode, VideoFrame& out)
+{
+    const int pairs = (out.width + 1) / 2;
+    for (int y = 0; y < (out.height + 1) / 2; ++y) {
+        const std::uint8_t* cb = sourceRow(source, 1, y);
+        const std::uint8_t* cr = sourceRow(source, 2, y);
+        std::uint8_t* row = out.chroma.data() + static_cast<std::size_t>(y) * out.chromaStride;
+        if constexpr (SixteenBit) {
+            for (int x = 0; x < pairs; ++x) {
+                storeLe16(row + 4 * x, loadLe16(cb + 2 * x) << mode.shift);
+                storeLe16(row + 4 * x + 2, loadLe16(cr + 2 * x) << mode.shift);
+            }
+        } else {
+            for (int x = 0; x < pairs; ++x) {
+                row[2 * x] = cb[x];
+                row[2 * x + 1] = cr[x];
+            }
+        }
+    }
+}
+
 void fillNeutralChroma(const Mode& mode, VideoFrame& out)
 {
     if (!mode.sixteenBit) {
@@ -165,8 +189,13 @@ void copyDirect(const AVFrame& source, const AVPixFmtDescriptor& format, VideoFr
         return;
     }
     copyLumaSamples(source, mode, out);
+    const bool is420 = format.log2_chroma_w == 1 && format.log2_chroma_h == 1;
     if (format.nb_components < 3)
         fillNeutralChroma(mode, out);
+    else if (is420 && mode.sixteenBit)
+        interleaveChroma420<true>(source, mode, out);
+    else if (is420)
+        interleaveChroma420<false>(source, mode, out);
     else if (mode.sixteenBit)
         averagePlanarChroma<true>(source, format, mode, out);
     else

@@ -4,7 +4,9 @@
 
 #include "media/picture/VideoFrame.h"
 
+#include <bit>
 #include <cstddef>
+#include <cstring>
 #include <cstdint>
 #include <string>
 
@@ -31,16 +33,28 @@ inline const std::uint8_t* sourceRow(const AVFrame& frame, int plane, int row)
 // no path reads through a missing plane.
 bool planesPresent(const AVFrame& frame, const AVPixFmtDescriptor& format);
 
-// Little-endian 16-bit sample store/load, independent of the host's byte order.
+// Little-endian 16-bit sample load and store, whatever the host's byte order; on little-endian
+// hosts a whole element is moved, so loops over samples vectorise.
 inline std::uint32_t loadLe16(const std::uint8_t* p)
 {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint16_t value;
+        std::memcpy(&value, p, sizeof value);
+        return value;
+    } else {
+        return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8);
+    }
 }
 
 inline void storeLe16(std::uint8_t* p, std::uint32_t value)
 {
-    p[0] = static_cast<std::uint8_t>(value);
-    p[1] = static_cast<std::uint8_t>(value >> 8);
+    if constexpr (std::endian::native == std::endian::little) {
+        const auto element = static_cast<std::uint16_t>(value);
+        std::memcpy(p, &element, sizeof element);
+    } else {
+        p[0] = static_cast<std::uint8_t>(value);
+        p[1] = static_cast<std::uint8_t>(value >> 8);
+    }
 }
 
 }  // namespace CorvelaneVideo::detail

@@ -1,0 +1,182 @@
+#include "sound/decoder/AudioFileDecoder.h"
+
+#include <algorithm>
+
+#include "sound/decoder/detail/DecoderImpl.h"
+#include "sound/decoder/detail/Operations.h"
+#include "sound/decoder/detail/Seams.h"
+
+namespace Corvelane {
+
+using detail::closeStream;
+
+std::int64_t AudioFileDecoder::Impl::startTime() const
+{
+    const std::int64_t start = stream()->start_time;
+    return start == AV_NOPTS_VALUE ? 0 : start;
+}
+
+std::int64_t AudioFileDecoder::Impl::frameOfTimestamp(std::int64_t timestamp) const
+{
+    return av_rescale_q(timestamp - startTime(), stream()->time_base, AVRational{1, static_cast<int>(sourceRate)});
+}
+
+AudioFileDecoder::AudioFileDecoder() : impl_(std::make_unique<Impl>()) {}
+
+AudioFileDecoder::~AudioFileDecoder()
+{
+    close();
+}
+
+bool AudioFileDecoder::open(const std::filesystem::path& path, std::string& error)
+{
+    close();
+    error.clear();
+    if (!detail::openStream(*impl_, path, error)) {
+        close();
+        return false;
+    }
+    return true;
+}
+
+void AudioFileDecoder::close()
+{
+    closeStream(*impl_);
+}
+
+namespace {
+
+bool makeBlock(AudioFileDecoder::Impl& d, std::string& error)
+{
+    if (d.isDsd)
+        return detail::decodeDsd(d, error);
+    if (d.passthrough)
+        return detail::readPassthrough(d, error);
+    return detail::decodePcm(d, error);
+}
+
+}  // namespace
+
+std::uint64_t AudioFileDecoder::read(std::uint8_t* destination, std::uint64_t size)
+{
+    Impl& d = *impl_;
+    if (d.input == nullptr || size == 0)
+        return 0;
+    if (d.passthroughLost) {
+        d.lastError = d.passthroughLostError;
+        return 0;
+    }
+    if (!d.lastError.empty())
+        return 0;  // a failed stream stays failed until a seek or rewind
+    const std::uint64_t blockAlign = d.format.blockAlign;
+    if (d.hasTrackRange) {
+        const std::uint64_t framesLeft = d.trackLength > d.trackDelivered ? d.trackLength - d.trackDelivered : 0;
+        const std::uint64_t bytesLeft = framesLeft * blockAlign - std::min(framesLeft * blockAlign, d.trackPartialBytes);
+        if (bytesLeft == 0)
+            return 0;
+        size = std::min(size, bytesLeft);
+    }
+    std::uint64_t written = 0;
+    while (written < size) {
+        if (d.output.exhausted()) {
+            std::string error;
+            if (!makeBlock(d, error)) {
+                d.lastError = error;
+                break;
+            }
+            if (!d.passthrough) {
+                if (d.foldActive)
+                    detail::foldToStereo(d);
+                detail::applySpeed(d);
+            }
+            continue;
+        }
+        written += d.output.take(destination + written, size - written);
+    }
+    if (d.hasTrackRange && blockAlign != 0) {
+        // A read that ends inside a frame counts that frame once its last byte is handed out.
+        const std::uint64_t bytes = d.trackPartialBytes + written;
+        d.trackDelivered += bytes / blockAlign;
+        d.trackPartialBytes = bytes % blockAlign;
+    }
+    return written;
+}
+
+void AudioFileDecoder::setStreamIndex(int index)
+{
+    impl_->requestedStream = index;
+}
+
+void AudioFileDecoder::setDsdOutputPolicy(std::uint32_t policy44, std::uint32_t policy48)
+{
+    auto divisor = [](std::uint32_t value) { return value == 2 || value == 4 ? value : 1u; };
+    impl_->dsdPolicy44 = divisor(policy44);
+    impl_->dsdPolicy48 = divisor(policy48);
+}
+
+void AudioFileDecoder::setPassthroughAllowed(bool allowed)
+{
+    impl_->passthroughAllowed = allowed;
+}
+
+void AudioFileDecoder::setSpeed(double speed)
+{
+    impl_->speed.store(std::clamp(speed, 0.25, 4.0), std::memory_order_relaxed);
+}
+
+const AudioFormat& AudioFileDecoder::format() const
+{
+    return impl_->format;
+}
+
+std::uint64_t AudioFileDecoder::lengthFrames() const
+{
+    return impl_->lengthFrames;
+}
+
+bool AudioFileDecoder::isDsd() const
+{
+    return impl_->isDsd;
+}
+
+bool AudioFileDecoder::isPassthrough() const
+{
+    return impl_->passthrough;
+}
+
+std::uint32_t AudioFileDecoder::dsdRate() const
+{
+    return impl_->dsdRate;
+}
+
+const std::string& AudioFileDecoder::lastError() const
+{
+    return impl_->lastError;
+}
+
+std::uint64_t AudioFileDecoder::decodeErrorCount() const
+{
+    return impl_->decodeErrorCount;
+}
+
+std::uint16_t AudioFileDecoder::sourceBits() const
+{
+    return impl_->lossless || impl_->isDsd ? impl_->validBits : 0;
+}
+
+std::int64_t AudioFileDecoder::bitRate() const
+{
+    return impl_->bitRate;
+}
+
+const std::string& AudioFileDecoder::codecName() const
+{
+    return impl_->codecName;
+}
+
+double AudioFileDecoder::speed() const
+{
+    return impl_->speed.load(std::memory_order_relaxed);
+}
+
+}  // namespace Corvelane

@@ -1,0 +1,187 @@
+#include <cstring>
+
+#include "sound/decoder/AudioFileDecoder.h"
+#include "sound/decoder/detail/DecoderImpl.h"
+#include "sound/decoder/detail/Operations.h"
+#include "sound/decoder/detail/Seams.h"
+
+namespace Corvelane {
+namespace {
+
+using Impl = AudioFileDecoder::Impl;
+
+constexpr std::uint64_t openEndedTrack = 0x3FFFFFFFFFFFFFFF;
+
+bool isOpen(const Impl& d, std::string& error)
+{
+    if (d.input == nullptr || d.streamIndex < 0) {
+        error = "No audio file is open.";
+        return false;
+    }
+    if (d.passthroughLost) {
+        error = d.passthroughLostError;
+        return false;
+    }
+    return true;
+}
+
+// In a Matroska file the demuxer seeks best on the video stream's cues, when there is one.
+const AVStream* seekStream(const Impl& d)
+{
+    if (std::strstr(d.input->iformat->name, "matroska") == nullptr)
+        return d.stream();
+    for (unsigned i = 0; i < d.input->nb_streams; ++i) {
+        const AVStream* stream = d.input->streams[i];
+        if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            return stream;
+    }
+    return d.stream();
+}
+
+// Frames count from the stream's first sample, so the stream's start time is added to reach the
+// demuxer's time line (an MPEG-TS file starts at 1.4 s, for example).
+int seekDemuxer(Impl& d, const AVStream* stream, std::uint64_t fileFrame)
+{
+    const std::int64_t start = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
+    const std::int64_t timestamp =
+        av_rescale_q(static_cast<std::int64_t>(fileFrame), AVRational{1, static_cast<int>(d.sourceRate)}, stream->time_base)
+        + start;
+    return av_seek_frame(d.input, stream->index, timestamp, AVSEEK_FLAG_BACKWARD);
+}
+
+// A fresh burst stream after a repositioning; when it cannot be had, the output still expects
+// bursts, so the decoder refuses to deliver anything until it is opened again.
+bool reopenPassthrough(Impl& d, std::string& error)
+{
+    detail::resetBuffers(d);
+    detail::closeIec61937(d);
+    if (detail::openIec61937(d, error))
+        return true;
+    d.passthrough = false;
+    d.passthroughLost = true;
+    if (error.empty())
+        error = "The IEC 61937 audio stream could not be initialized.";
+    d.passthroughLostError = error;
+    return false;
+}
+
+// Flushes the decoder and restarts libswresample; the result of swr_init.
+int restartPcm(Impl& d)
+{
+    avcodec_flush_buffers(d.codec);
+    swr_close(d.resampler);
+    const int result = swr_init(d.resampler);
+    av_packet_unref(d.packet);
+    av_frame_unref(d.frame);
+    detail::resetBuffers(d);
+    return result;
+}
+
+}  // namespace
+
+namespace detail {
+
+void resetBuffers(Impl& d)
+{
+    d.output.clear();
+    d.inputEnded = false;
+    d.decoderFlushed = false;
+    d.resamplerDrained = false;
+    d.lastError.clear();
+    d.readRestarted = false;
+    d.skipBeforeResume = false;
+    d.resumeTimestamp = AV_NOPTS_VALUE;
+    resetSpeed(d);
+}
+
+}  // namespace detail
+
+bool AudioFileDecoder::rewind(std::string& error)
+{
+    Impl& d = *impl_;
+    error.clear();
+    if (!isOpen(d, error))
+        return false;
+    if (d.hasTrackRange)
+        return seek(0, error);
+    if (d.isDsd)
+        return detail::seekDsd(d, 0, error);
+    // The stream's first sample, not time stamp 0: before it a backward seek may find nothing.
+    const int result = av_seek_frame(d.input, d.streamIndex, d.startTime(), AVSEEK_FLAG_BACKWARD);
+    if (result < 0) {
+        error = detail::ffmpegMessage("The audio file could not be repositioned: ", result);
+        return false;
+    }
+    if (d.passthrough) {
+        if (!reopenPassthrough(d, error))
+            return false;
+    } else if (const int init = restartPcm(d); init < 0) {
+        error = detail::ffmpegMessage("The audio conversion pipeline could not be reset: ", init);
+        return false;
+    }
+    d.skipToTarget = false;
+    d.targetFrame = 0;
+    return true;
+}
+
+bool AudioFileDecoder::seek(std::uint64_t frame, std::string& error)
+{
+    Impl& d = *impl_;
+    error.clear();
+    if (!isOpen(d, error))
+        return false;
+    if (d.lengthFrames != 0 && frame > d.lengthFrames)
+        frame = d.lengthFrames;
+    d.trackDelivered = frame;
+    d.trackPartialBytes = 0;
+    const std::uint64_t fileFrame = frame + (d.hasTrackRange ? d.trackStart : 0);
+    if (d.isDsd)
+        return detail::seekDsd(d, fileFrame, error);
+    const int result = seekDemuxer(d, seekStream(d), fileFrame);
+    if (result < 0) {
+        error = detail::ffmpegMessage("The audio file could not be repositioned: ", result);
+        return false;
+    }
+    if (d.passthrough) {
+        if (!reopenPassthrough(d, error))
+            return false;
+    } else if (restartPcm(d) < 0) {
+        error = "The audio conversion pipeline could not be reset.";
+        return false;
+    }
+    d.targetFrame = fileFrame;
+    d.skipToTarget = fileFrame != 0;
+    return true;
+}
+
+bool AudioFileDecoder::setTrackRange(std::uint64_t start, std::uint64_t end, std::string& error)
+{
+    Impl& d = *impl_;
+    error.clear();
+    if (!isOpen(d, error))
+        return false;
+    std::uint64_t trackEnd = end;
+    if (d.fileLengthFrames != 0) {
+        // Track bounds are frames of the file, also when an earlier track range is set.
+        const std::uint64_t length = d.fileLengthFrames;
+        if (start >= length) {
+            error = "The track starts after the end of the audio file.";
+            return false;
+        }
+        trackEnd = end != 0 && end <= length ? end : length;
+        if (start >= trackEnd) {
+            error = "The track has no length.";
+            return false;
+        }
+    } else if (end != 0 && end <= start) {
+        error = "The track has no length.";
+        return false;
+    }
+    d.hasTrackRange = true;
+    d.trackStart = start;
+    d.trackLength = trackEnd != 0 ? trackEnd - start : openEndedTrack;
+    d.lengthFrames = trackEnd != 0 ? trackEnd - start : 0;
+    return seek(0, error);
+}
+
+}  // namespace Corvelane

@@ -1,0 +1,117 @@
+// The state of one AudioFileDecoder: FFmpeg objects, the source description, the current block,
+// end-of-stream flags, the seek target, the track range, the switches and the DSD fields. Owned
+// by its AudioFileDecoder and touched only on the thread that calls it (the speed excepted).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswresample/swresample.h>
+}
+
+#include "media/input/Input.h"
+#include "sound/decoder/AudioFileDecoder.h"
+#include "sound/decoder/detail/BlockBuffer.h"
+#include "sound/records/AudioFormat.h"
+
+namespace Corvelane {
+
+struct AudioFileDecoder::Impl {
+    // FFmpeg state.
+    AVFormatContext* input = nullptr;
+    CorvelaneVideo::PrefetchedInputHolder inputHolder{nullptr, CorvelaneVideo::destroyPrefetchedInput};
+    AVFormatContext* iecMuxer = nullptr;
+    AVIOContext* iecIo = nullptr;
+    AVCodecContext* codec = nullptr;
+    AVPacket* packet = nullptr;
+    AVFrame* frame = nullptr;
+    SwrContext* resampler = nullptr;
+    int streamIndex = -1;
+
+    // The source description.
+    std::uint32_t sourceRate = 0;
+    std::uint16_t channels = 0;
+    std::uint16_t validBits = 0;
+    std::uint16_t containerBits = 0;
+    std::uint32_t channelMask = 0;
+    bool isFloat = false;
+    bool lossless = false;
+    std::int64_t bitRate = 0;
+    std::uint64_t lengthFrames = 0;
+    std::uint64_t fileLengthFrames = 0;  // lengthFrames of the whole file, kept under a track range
+
+    AudioFormat format;
+    std::string codecName;
+
+    detail::BlockBuffer output;
+    bool inputEnded = false;
+    bool decoderFlushed = false;
+    bool resamplerDrained = false;
+    std::string lastError;
+    std::uint64_t decodeErrorCount = 0;
+    std::uint32_t consecutiveErrors = 0;
+    bool skipToTarget = false;
+    std::uint64_t targetFrame = 0;
+
+    // Track range.
+    bool hasTrackRange = false;
+    std::uint64_t trackStart = 0;
+    std::uint64_t trackLength = 0;
+    std::uint64_t trackDelivered = 0;
+    std::uint64_t trackPartialBytes = 0;  // bytes of a frame handed out only in part
+
+    // Switches set by the engine.
+    std::uint32_t dsdPolicy44 = 1;
+    std::uint32_t dsdPolicy48 = 1;
+    bool passthroughAllowed = false;
+    bool passthrough = false;
+    int requestedStream = -1;
+    bool foldActive = false;
+
+    // Speed, read by the decoding thread at every block; set from any thread.
+    std::atomic<double> speed{1.0};
+    bool stretchActive = false;
+
+    std::vector<double> foldLeft;
+    std::vector<double> foldRight;
+
+    // DSD state.
+    bool isDsd = false;
+    bool dsdPlanar = false;
+    bool dsdLsbFirst = false;
+    std::uint32_t dsdRate = 0;
+    std::uint64_t dsdDataBytes = 0;
+    std::uint64_t dsdBytesPerFrame = 0;
+    std::uint64_t dsdOutputFrame = 0;
+    std::uint64_t dsdBytePosition = 0;
+    std::uint64_t dsdSkipFrames = 0;
+    std::uint64_t dsdTargetFrame = 0;
+    std::uint64_t dsdSeekBytes = 0;
+    bool dsdFirstPacket = true;
+    bool dsdFlushed = false;
+
+    // Once the IEC 61937 muxer could not be prepared again after a seek, the output still expects
+    // bursts: reads, seeks and rewinds fail with this message until the next open.
+    bool passthroughLost = false;
+    std::string passthroughLostError;
+
+    // A read error restarts reading once at resumeTimestamp (stream time base, the end of the
+    // last packet of the stream); packets before it were already decoded and are skipped.
+    bool readRestarted = false;
+    bool skipBeforeResume = false;
+    std::int64_t resumeTimestamp = AV_NOPTS_VALUE;
+
+    AVStream* stream() const { return input->streams[streamIndex]; }
+    // The stream's first time stamp, the origin of every frame count (0 when unknown).
+    std::int64_t startTime() const;
+    // A time stamp of the audio stream as a frame of sourceRate counted from the origin.
+    std::int64_t frameOfTimestamp(std::int64_t timestamp) const;
+};
+
+}  // namespace Corvelane

@@ -1,0 +1,30 @@
+// The decoder's steps shared by its files: opening and closing the stream, making PCM blocks,
+// resetting the buffers and publishing the source. Called on the decoder's own thread.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "sound/decoder/detail/DecoderImpl.h"
+
+namespace Corvelane::detail {
+
+// Every step of opening after the decoder was closed; false with ERROR on the first failure
+// (the caller then closes the decoder).
+bool openStream(AudioFileDecoder::Impl& d, const std::filesystem::path& path, std::string& error);
+
+// Frees everything of the open file and restores the initial state, switches excepted.
+void closeStream(AudioFileDecoder::Impl& d);
+
+// The next block of engine PCM into d.output; false at the end (ERROR empty) or on failure.
+bool decodePcm(AudioFileDecoder::Impl& d, std::string& error);
+
+void resetBuffers(AudioFileDecoder::Impl& d);
+
+// Files the SourceFormat under the address of d.format in the output registry.
+void publishSource(AudioFileDecoder::Impl& d);
+
+// FFmpeg's code as "PREFIX" + its text.
+std::string ffmpegMessage(const char* prefix, int code);
+
+}  // namespace Corvelane::detail

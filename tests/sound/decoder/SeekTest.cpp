@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "sound/decoder/AudioFileDecoder.h"
+#include "tests/sound/decoder/DecoderSupport.h"
+#include "tests/support/Fixtures.h"
+
+namespace Corvelane {
+namespace {
+
+using namespace CorvelaneTest;
+
+// Frames read after each seek.
+constexpr std::uint64_t seekReadFrames = 6000;
+
+struct SeekCase {
+    const char* name;
+    const char* file;
+    // Lossy decoders need a while after a seek before they agree with continuous decoding;
+    // lossless ones agree at once, bit for bit.
+    std::uint64_t settleFrames;
+    double tolerance;  // RMS difference allowed once settled; 0 means bit for bit
+};
+
+void PrintTo(const SeekCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class SeekAgreesWithContinuousDecoding : public ::testing::TestWithParam<SeekCase> {};
+
+// Targets: 0, 1 s, around the packet sizes of the WAV demuxer (1024 frames) and of FLAC (4096),
+// the last frame and past the end.
+std::vector<std::uint64_t> seekTargets(std::uint64_t length, std::uint32_t rate)
+{
+    return {0, 1023, 1024, 1025, 4095, 4096, 4097, rate, length - 1, length, length + 5000};
+}
+
+TEST_P(SeekAgreesWithContinuousDecoding, AtEveryTarget)
+{
+    const SeekCase c = GetParam();
+    AudioFileDecoder decoder;
+    std::string error;
+    ASSERT_TRUE(decoder.open(fixture(std::string("sound/") + c.file), error)) << error;
+    const std::uint64_t channels = decoder.format().channels;
+    const std::vector<double> continuous = asSamples(readAll(decoder));
+    const std::uint64_t length = continuous.size() / channels;
+    ASSERT_GT(length, 0u);
+    if (decoder.lengthFrames() != 0) {
+        EXPECT_NEAR(static_cast<double>(decoder.lengthFrames()), static_cast<double>(length), 2048.0);
+    }
+
+    for (const std::uint64_t target : seekTargets(length, decoder.format().sampleRate)) {
+        SCOPED_TRACE("target frame " + std::to_string(target));
+        ASSERT_TRUE(decoder.seek(target, error)) << error;
+        const std::vector<double> got = readFrames(decoder, seekReadFrames);
+        EXPECT_TRUE(decoder.lastError().empty()) << decoder.lastError();
+        const std::uint64_t start = std::min(target, decoder.lengthFrames() != 0 ? std::min(decoder.lengthFrames(), length) : length);
+        const std::uint64_t expectedFrames = std::min(seekReadFrames, length - std::min(start, length));
+        const std::vector<double> expected(continuous.begin() + static_cast<std::ptrdiff_t>(start * channels),
+                                           continuous.begin() + static_cast<std::ptrdiff_t>((start + expectedFrames) * channels));
+        if (c.tolerance == 0.0) {
+            ASSERT_EQ(got.size(), expected.size());
+            EXPECT_TRUE(got == expected);
+            continue;
+        }
+        EXPECT_NEAR(static_cast<double>(got.size()), static_cast<double>(expected.size()), 2.0 * channels);
+        if (expected.size() <= c.settleFrames * channels)
+            continue;
+        const std::vector<double> settledGot(got.begin() + static_cast<std::ptrdiff_t>(c.settleFrames * channels), got.end());
+        const std::vector<double> settledExpected(expected.begin() + static_cast<std::ptrdiff_t>(c.settleFrames * channels),
+                                                  expected.end());
+        EXPECT_LT(rmsDifference(settledGot, settledExpected), c.tolerance);
+    }
+}
+
+const SeekCase seekCases[] = {
+    {"WavS16", "wav-s16.wav", 0, 0.0},
+    {"WavF32", "wav-f32.wav", 0, 0.0},
+    {"Flac24", "flac24.flac", 0, 0.0},
+    {"Alac", "alac.m4a", 0, 0.0},
+    {"WavPack", "wavpack.wv", 0, 0.0},
+    {"Mp3", "mp3.mp3", 4 * 1152, 1e-4},
+    {"Aac", "aac.m4a", 3 * 1024, 1e-4},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, SeekAgreesWithContinuousDecoding, ::testing::ValuesIn(seekCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Opus needs about 0.55 s to settle, so its seeks are checked with a longer read.
+TEST(AudioFileDecoderSeek, OpusSettlesAfterAboutHalfASecond)
+{
+    AudioFileDecoder decoder;
+    std::string error;
+    ASSERT_TRUE(decoder.open(fixture("sound/opus.opus"), error)) << error;
+    const std::vector<double> continuous = asSamples(readAll(decoder));
+    constexpr std::uint64_t target = 30000;
+    constexpr std::uint64_t settle = 26400;  // 0.55 s at 48 kHz
+    ASSERT_TRUE(decoder.seek(target, error)) << error;
+    const std::vector<double> got = readFrames(decoder, 40000);
+    ASSERT_EQ(got.size(), 2 * 40000u);
+    const std::vector<double> settledGot(got.begin() + 2 * settle, got.end());
+    const std::vector<double> settledExpected(continuous.begin() + 2 * (target + settle),
+                                              continuous.begin() + 2 * (target + 40000));
+    EXPECT_LT(rmsDifference(settledGot, settledExpected), 1e-3);
+}
+
+// An MPEG-TS file starts at 1.4 s: frames count from the stream's first sample, so a seek to
+// 1 s lands 1 s into the sound, not at its start.
+TEST(AudioFileDecoderSeek, MpegTsCountsFromTheFirstSample)
+{
+    AudioFileDecoder decoder;
+    std::string error;
+    ASSERT_TRUE(decoder.open(fixture("sound/mpegts.ts"), error)) << error;
+    const std::vector<double> continuous = asSamples(readAll(decoder));
+    constexpr std::uint64_t target = 44100;
+    constexpr std::uint64_t settle = 2 * 1152;
+    ASSERT_TRUE(decoder.seek(target, error)) << error;
+    const std::vector<double> got = readFrames(decoder, 20000);
+    ASSERT_EQ(got.size(), 2 * 20000u);
+    const std::vector<double> settledGot(got.begin() + 2 * settle, got.end());
+    const std::vector<double> settledExpected(continuous.begin() + 2 * (target + settle),
+                                              continuous.begin() + 2 * (target + 20000));
+    EXPECT_LT(rmsDifference(settledGot, settledExpected), 1e-4);
+
+    ASSERT_TRUE(decoder.rewind(error)) << error;
+    EXPECT_TRUE(readFrames(decoder, 20000) == std::vector<double>(continuous.begin(), continuous.begin() + 40000));
+}
+
+// The frames of the continuous decoding that GOT equals, searched within RADIUS frames of
+// TARGET; -1 when none.
+std::int64_t matchingFrame(const std::vector<double>& continuous, const std::vector<double>& got,
+                           std::uint64_t target, std::uint64_t radius)
+{
+    for (std::uint64_t at = target - std::min(target, radius); at <= target + radius; ++at)
+        if (std::equal(got.begin(), got.end(), continuous.begin() + static_cast<std::ptrdiff_t>(2 * at)))
+            return static_cast<std::int64_t>(at);
+    return -1;
+}
+
+// In Matroska the seek goes through the video stream's cues. Its time stamps are milliseconds,
+// so a FLAC block starts up to half a millisecond (22 frames) away from its true frame; and the
+// demuxer lands on the video key frame's cluster, whose first audio block may start after the
+// target (by at most one block of 4608 frames here).
+TEST(AudioFileDecoderSeek, MatroskaWithVideoLandsWithinTheContainersPrecision)
+{
+    AudioFileDecoder decoder;
+    std::string error;
+    ASSERT_TRUE(decoder.open(fixture("sound/with-video.mkv"), error)) << error;
+    const std::vector<double> continuous = asSamples(readAll(decoder));
+    for (const std::uint64_t target : {30000u, 44100u, 70001u}) {
+        SCOPED_TRACE("target frame " + std::to_string(target));
+        ASSERT_TRUE(decoder.seek(target, error)) << error;
+        const std::vector<double> got = readFrames(decoder, 4000);
+        ASSERT_EQ(got.size(), 8000u);
+        const std::int64_t at = matchingFrame(continuous, got, target, 4608 + 23);
+        EXPECT_GE(at, static_cast<std::int64_t>(target) - 23);
+    }
+}
+
+TEST(AudioFileDecoderSeek, SeekAndRewindLeaveTheEndedState)
+{
+    AudioFileDecoder decoder;
+    std::string error;
+    ASSERT_TRUE(decoder.open(fixture("sound/flac16.flac"), error)) << error;
+    const auto all = readAll(decoder);
+    std::uint8_t byte;
+    EXPECT_EQ(decoder.read(&byte, 1), 0u);
+    EXPECT_TRUE(decoder.lastError().empty());
+    ASSERT_TRUE(decoder.rewind(error)) << error;
+    EXPECT_EQ(readAll(decoder, 4096 * 3), all);
+    ASSERT_TRUE(decoder.seek(0, error)) << error;
+    EXPECT_EQ(readAll(decoder, 333), all);
+}
+
+}  // namespace
+}  // namespace Corvelane

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include "sound/decoder/AudioFileDecoder.h"
+#include "tests/sound/decoder/DecoderSupport.h"
+#include "tests/support/Fixtures.h"
+
+namespace Corvelane {
+namespace {
+
+using namespace CorvelaneTest;
+
+class TrackRange : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(decoder_.open(fixture("sound/flac16.flac"), error)) << error;
+        continuous_ = readAll(decoder_);
+        ASSERT_EQ(continuous_.size(), 88200u * 16);
+    }
+    std::vector<std::uint8_t> continuousFrames(std::uint64_t first, std::uint64_t count) const
+    {
+        return {continuous_.begin() + static_cast<std::ptrdiff_t>(first * 16),
+                continuous_.begin() + static_cast<std::ptrdiff_t>((first + count) * 16)};
+    }
+
+    AudioFileDecoder decoder_;
+    std::vector<std::uint8_t> continuous_;
+};
+
+TEST_F(TrackRange, FortyFourThousandFramesAreExactly705600Bytes)
+{
+    std::string error;
+    ASSERT_TRUE(decoder_.setTrackRange(20000, 64100, error)) << error;
+    EXPECT_EQ(decoder_.lengthFrames(), 44100u);
+    const auto track = readAll(decoder_, 70001);
+    EXPECT_EQ(track.size(), 705600u);
+    EXPECT_EQ(track, continuousFrames(20000, 44100));
+    std::uint8_t byte;
+    EXPECT_EQ(decoder_.read(&byte, 1), 0u);
+    EXPECT_TRUE(decoder_.lastError().empty());
+}
+
+TEST_F(TrackRange, SeeksAndRewindsCountFromTheTracksStart)
+{
+    std::string error;
+    ASSERT_TRUE(decoder_.setTrackRange(10000, 30000, error)) << error;
+    ASSERT_TRUE(decoder_.seek(5000, error)) << error;
+    EXPECT_EQ(readAll(decoder_), continuousFrames(15000, 15000));
+    // Past the track's end is lowered to it: nothing more is delivered.
+    ASSERT_TRUE(decoder_.seek(25000, error)) << error;
+    EXPECT_TRUE(readAll(decoder_).empty());
+    EXPECT_TRUE(decoder_.lastError().empty());
+    ASSERT_TRUE(decoder_.rewind(error)) << error;
+    EXPECT_EQ(readAll(decoder_), continuousFrames(10000, 20000));
+    // A later track of the same file is given in frames of the file.
+    ASSERT_TRUE(decoder_.setTrackRange(80000, 0, error)) << error;
+    EXPECT_EQ(decoder_.lengthFrames(), 8200u);
+    EXPECT_EQ(readAll(decoder_), continuousFrames(80000, 8200));
+}
+
+struct RangeCase {
+    const char* name;
+    std::uint64_t start;
+    std::uint64_t end;
+    const char* message;
+};
+
+void PrintTo(const RangeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class TrackRangeRefused : public TrackRange, public ::testing::WithParamInterface<RangeCase> {};
+
+TEST_P(TrackRangeRefused, LeavesTheFileOpenWithoutARange)
+{
+    std::string error;
+    EXPECT_FALSE(decoder_.setTrackRange(GetParam().start, GetParam().end, error));
+    EXPECT_EQ(error, GetParam().message);
+    ASSERT_TRUE(decoder_.rewind(error)) << error;
+    EXPECT_EQ(readAll(decoder_), continuous_);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ranges, TrackRangeRefused,
+                         ::testing::Values(RangeCase{"EndBeforeStart", 1000, 500, "The track has no length."},
+                                           RangeCase{"StartAtEnd", 88200, 0, "The track starts after the end of the audio file."},
+                                           RangeCase{"StartPastEnd", 90000, 95000,
+                                                     "The track starts after the end of the audio file."},
+                                           RangeCase{"EmptyTrack", 500, 500, "The track has no length."}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TrackRange, EndBeyondTheFileIsTheFilesEnd)
+{
+    std::string error;
+    ASSERT_TRUE(decoder_.setTrackRange(88000, 1'000'000, error)) << error;
+    EXPECT_EQ(decoder_.lengthFrames(), 200u);
+    EXPECT_EQ(readAll(decoder_), continuousFrames(88000, 200));
+}
+
+}  // namespace
+}  // namespace Corvelane
