@@ -23,17 +23,16 @@ bool skipDamaged(Impl& d)
     return true;
 }
 
-// Frames at the front of the current frame that lie before the seek target; the whole frame
-// is dropped (nullopt) when it ends at or before the target.
-std::optional<std::uint64_t> framesBeforeTarget(Impl& d)
+// Frames at the front of the current frame (starting at file frame FIRST, AV_NOPTS_VALUE when
+// unknown) that lie before the seek target; the whole frame is dropped (nullopt) when it ends at
+// or before the target.
+std::optional<std::uint64_t> framesBeforeTarget(Impl& d, std::int64_t first)
 {
     if (!d.skipToTarget)
         return 0;
     d.skipToTarget = false;
-    const std::int64_t timestamp = d.frame->best_effort_timestamp;
-    if (timestamp == AV_NOPTS_VALUE)
+    if (first == AV_NOPTS_VALUE)
         return 0;
-    const std::int64_t first = d.frameOfTimestamp(timestamp);
     const auto target = static_cast<std::int64_t>(d.targetFrame);
     if (first + d.frame->nb_samples <= target) {
         d.skipToTarget = true;
@@ -44,10 +43,10 @@ std::optional<std::uint64_t> framesBeforeTarget(Impl& d)
 
 // The frame after the converted ones becomes the first one not yet delivered; once reading got
 // past the point of a restart, a later read error may restart again.
-void noteDelivered(Impl& d, std::optional<std::int64_t> first, std::uint64_t converted)
+void noteDelivered(Impl& d, std::int64_t first, std::uint64_t converted)
 {
-    if (first && *first + static_cast<std::int64_t>(converted) > 0)
-        d.nextFrame = static_cast<std::uint64_t>(*first) + converted;
+    if (first != AV_NOPTS_VALUE && first + static_cast<std::int64_t>(converted) > 0)
+        d.nextFrame = static_cast<std::uint64_t>(first + static_cast<std::int64_t>(converted));
     else
         d.nextFrame += converted;
     if (d.readRestarted && d.nextFrame > d.restartFrame)
@@ -58,9 +57,9 @@ Step convertFrame(Impl& d, std::string& error)
 {
     d.consecutiveErrors = 0;
     const std::int64_t timestamp = d.frame->best_effort_timestamp;
-    const std::optional<std::int64_t> first =
-        timestamp != AV_NOPTS_VALUE ? std::optional(d.frameOfTimestamp(timestamp)) : std::nullopt;
-    const std::optional<std::uint64_t> drop = framesBeforeTarget(d);
+    // The frame's first frame of the file, AV_NOPTS_VALUE when unknown.
+    const std::int64_t first = timestamp != AV_NOPTS_VALUE ? d.frameOfTimestamp(timestamp) : AV_NOPTS_VALUE;
+    const std::optional<std::uint64_t> drop = framesBeforeTarget(d, first);
     const int room = drop ? swr_get_out_samples(d.resampler, d.frame->nb_samples) : 0;
     if (room < 1) {
         av_frame_unref(d.frame);
