@@ -55,7 +55,7 @@ HRESULT activateClient(RenderStream& stream)
     });
 }
 
-// Step 11: the format asked for, built from the request.
+// The format asked for, built from the request.
 WAVEFORMATEXTENSIBLE requestedWaveFormat(const SourceFormat& request)
 {
     WAVEFORMATEXTENSIBLE format{};
@@ -95,7 +95,7 @@ bool carriesExtension(const WAVEFORMATEX& format)
     return format.wFormatTag == WAVE_FORMAT_EXTENSIBLE && format.cbSize >= WAVEFORMATEXTENSIBLE_EXTRA;
 }
 
-// Step 17: the DeviceFormat of the format in effect.
+// The DeviceFormat of the format the client was initialised with.
 DeviceFormat deviceFormatOf(const WAVEFORMATEXTENSIBLE& format)
 {
     DeviceFormat device;
@@ -138,7 +138,7 @@ REFERENCE_TIME chosenPeriod(REFERENCE_TIME defaultPeriod, REFERENCE_TIME minimum
     return minimumPeriod > 0 ? minimumPeriod : defaultPeriod;
 }
 
-// What the exclusive attempt found (steps 12 to 14).
+// What the exclusive attempt found.
 struct ExclusiveAttemptResult {
     bool opened = false;
     bool eventDriven = false;
@@ -202,7 +202,7 @@ void tryPassthrough(RenderStream& stream, const WAVEFORMATEXTENSIBLE& requested,
     attempt.opened = SUCCEEDED(hr);
 }
 
-// One candidate in one mode, with the aligned-buffer and default-period retries (step 13).
+// One candidate in one mode, with the aligned-buffer and default-period retries.
 HRESULT tryCandidateMode(RenderStream& stream, const SourceFormat& request, const WAVEFORMATEXTENSIBLE& format,
                          bool eventDriven, ExclusiveAttemptResult& attempt)
 {
@@ -263,7 +263,7 @@ void tryPcmCandidates(RenderStream& stream, const SourceFormat& request, Exclusi
     }
 }
 
-// Step 16's float candidate: 32-bit float at the mix format's rate and channels.
+// The shared float candidate: 32-bit float at the mix format's rate and channels.
 WAVEFORMATEXTENSIBLE sharedFloatFormat(const WAVEFORMATEX& mix)
 {
     WAVEFORMATEXTENSIBLE format{};
@@ -353,10 +353,11 @@ void releaseStream(WasapiSharedBackend::Impl& impl, RenderStream& stream)
         CoUninitialize();
 }
 
-// The thread body's opening, steps 5 to 29. Returns the start report to make, or nullopt when
-// the stream runs (success was reported) or when nobody waits for a report any more.
+// The thread body's opening, from the enumerator to the running stream. Returns the start report
+// to make, or nullopt when the stream runs (success was reported) or when nobody waits for a
+// report any more.
 std::optional<std::string> openStream(WasapiSharedBackend::Impl& impl, const RenderThreadArgs& args,
-                                             OutputMode requestedMode, RenderStream& stream)
+                                      OutputMode requestedMode, RenderStream& stream)
 {
     HRESULT hr = withClassRetry([&] {
         return CoCreateInstance(CLSID_MMDeviceEnumerator, nullptr, CLSCTX_ALL, IID_IMMDeviceEnumerator,
