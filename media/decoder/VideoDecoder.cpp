@@ -56,7 +56,7 @@ bool VideoDecoder::open(const std::filesystem::path& path, std::string& error)
 
 void VideoDecoder::start()
 {
-    if (impl->thread.joinable() || !impl->format)
+    if (impl->thread.joinable() || !impl->opened)
         return;
     try {
         impl->thread = impl->calls->startThread([this] { impl->threadMain(); });

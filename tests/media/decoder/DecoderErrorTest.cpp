@@ -17,11 +17,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The error of a failed open; starting the decoder afterwards does nothing.
 std::string openError(const fs::path& path)
 {
     CorvelaneVideo::VideoDecoder decoder;
     std::string error = "stale";
     EXPECT_FALSE(decoder.open(path, error));
+    decoder.start();
+    EXPECT_FALSE(decoder.frontFrame());
     return error;
 }
 
@@ -150,6 +153,26 @@ TEST(DecoderErrors, UnconvertiblePictureNamesItsFormat)
     const Scripted result = decodeScripted(faults);
     EXPECT_TRUE(result.pictures.empty());
     EXPECT_EQ(result.error, "Pixel format not supported: vaapi");
+}
+
+TEST(DecoderTimes, PicturesWithoutTimestampsAreOneFrameApart)
+{
+    ScriptedFaults faults;
+    faults.dropTimestamps = true;
+    const Scripted result = decodeScripted(faults, "rate23976.mp4");
+    ASSERT_EQ(result.pictures.size(), 12u);
+    for (std::size_t k = 0; k < result.pictures.size(); ++k)
+        EXPECT_NEAR(result.pictures[k]->time, k * 1001 / 24000.0, 1e-9) << k;
+}
+
+TEST(DecoderTimes, TimestampEarlierThanThePreviousIsRaisedToIt)
+{
+    ScriptedFaults faults;
+    faults.stampZeroAt = 10;
+    const Scripted result = decodeScripted(faults);
+    ASSERT_EQ(result.pictures.size(), 100u);
+    EXPECT_NEAR(result.pictures[10]->time, result.pictures[9]->time, 1e-12);
+    EXPECT_NEAR(result.pictures[11]->time, 11 / 25.0, 1e-6);
 }
 
 void expectIndices(const std::vector<Picture>& pictures, int first, int count)

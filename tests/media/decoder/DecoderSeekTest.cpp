@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <random>
+#include <regex>
 #include <thread>
 
 namespace CorvelaneTest {
@@ -53,7 +54,10 @@ TEST_P(DecoderSeek, FirstPictureAfterTheSeek)
     EXPECT_NEAR(first->time, c.firstIndex * frameStep, 1e-6);
     const std::vector<Picture> rest = pullAll(*decoder);
     EXPECT_EQ(static_cast<int>(rest.size()), 100 - c.firstIndex);
-    EXPECT_NE(decoder->lastSeekTiming().find("frames discarded"), std::string::npos);
+    const std::regex timingLine("seek call [0-9]+ ms; first packet [0-9]+ ms; first frame [0-9]+ ms; "
+                                "shown [0-9]+ ms; [0-9]+ packets, [0-9]+\\.[0-9] MB read, [0-9]+ "
+                                "frames discarded");
+    EXPECT_TRUE(std::regex_match(decoder->lastSeekTiming(), timingLine)) << decoder->lastSeekTiming();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -46,7 +46,11 @@ int ScriptedCalls::receiveFrame(AVCodecContext* context, AVFrame* frame)
         return result;
     if (log->pictures.load() == faults.throwAfterPictures)
         throw std::bad_alloc();
-    ++log->pictures;
+    const int index = log->pictures++;
+    if (faults.dropTimestamps)
+        frame->pts = frame->best_effort_timestamp = AV_NOPTS_VALUE;
+    if (index == faults.stampZeroAt)
+        frame->pts = frame->best_effort_timestamp = 0;
     if (faults.pictureFormat != AV_PIX_FMT_NONE)
         frame->format = faults.pictureFormat;
     return result;

@@ -20,6 +20,8 @@ struct ScriptedFaults {
     int throwAfterPictures = -1;       // receiving throws std::bad_alloc after this many
     bool threadFails = false;          // the decode thread cannot start
     AVPixelFormat pictureFormat = AV_PIX_FMT_NONE;  // relabel every picture (unconvertible)
+    bool dropTimestamps = false;       // pictures come without pts and best-effort timestamp
+    int stampZeroAt = -1;              // this picture (0 = the first) claims timestamp 0
 };
 
 struct ScriptedLog {
