@@ -19,6 +19,7 @@ extern "C" {
 #include "media/input/Input.h"
 #include "sound/decoder/AudioFileDecoder.h"
 #include "sound/decoder/detail/BlockBuffer.h"
+#include "sound/dsp/TimeStretcher.h"
 #include "sound/records/AudioFormat.h"
 
 namespace Corvelane {
@@ -79,6 +80,8 @@ struct AudioFileDecoder::Impl {
     // Speed, read by the decoding thread at every block; set from any thread.
     std::atomic<double> speed{1.0};
     bool stretchActive = false;
+    TimeStretcher stretcher;
+    std::vector<double> stretched;  // the stretcher's output for the current block, reused
 
     std::vector<double> foldLeft;
     std::vector<double> foldRight;
