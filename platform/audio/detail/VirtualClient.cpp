@@ -273,6 +273,8 @@ private:
             return AUDCLNT_E_ENDPOINT_CREATE_FAILED;
         if (duration <= 0 || (eventDriven && periodicity != duration))
             return E_INVALIDARG;
+        if (duration < endpoint_.shortestPeriod)
+            return AUDCLNT_E_INVALID_DEVICE_PERIOD;
         UINT32 frames = framesOf(duration, asked.rate);
         if (frames == 0)
             return E_INVALIDARG;
