@@ -29,10 +29,8 @@ bool FakeAudioBackend::start(const AudioFormat& format, PcmRing* ring, const std
     record.format = format;
     record.mode = mode_;
     record.hadRequest = BackendRegistry::instance().request(&format, record.request);
-    if (holdStarts_) {
-        startReleased_ = false;
+    if (holdStarts_)
         wake_.wait(lock, [&] { return startReleased_; });
-    }
     if (!nextStartError_.empty()) {
         error = nextStartError_;
         nextStartError_.clear();
@@ -218,6 +216,7 @@ void FakeAudioBackend::holdStarts(bool hold)
 {
     std::lock_guard lock(mutex_);
     holdStarts_ = hold;
+    startReleased_ = false;
 }
 
 void FakeAudioBackend::releaseStart()

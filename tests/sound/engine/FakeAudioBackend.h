@@ -43,7 +43,9 @@ public:
 
     // Scripting.
     void failNextStart(std::string error);
-    void holdStarts(bool hold);  // a held start waits (the engine stays Starting) until released
+    // While held, starts wait (the engine stays Starting) until releaseStart; holding again
+    // takes the release back.
+    void holdStarts(bool hold);
     void releaseStart();
     void allow(std::uint64_t bytes);  // OnDemand: the device may take this many bytes more
     // The running stream ends as a lost device ends it: one "device" error, then Stopped.
