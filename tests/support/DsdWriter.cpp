@@ -1,9 +1,8 @@
 #include "tests/support/DsdWriter.h"
 
 #include <cmath>
+#include <fstream>
 #include <numbers>
-
-#include "tests/support/Fixtures.h"
 
 namespace CorvelaneTest {
 namespace {
@@ -43,6 +42,13 @@ void putChunk(std::vector<std::uint8_t>& out, const char* id, const std::vector<
     out.insert(out.end(), body.begin(), body.end());
     if (body.size() % 2 != 0)
         out.push_back(0);
+}
+
+// Written here rather than through the fixture helpers, so that the benchmarks can use the writer.
+void save(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace
@@ -100,7 +106,7 @@ void writeDsf(const std::filesystem::path& path, std::uint32_t dsdRate, const st
                 out.push_back(i < bytes ? reversed(channel[i]) : 0);
         }
     }
-    writeBytes(path, out.data(), out.size());
+    save(path, out);
 }
 
 void writeDsdiff(const std::filesystem::path& path, std::uint32_t dsdRate, const std::vector<DsdChannel>& channels,
@@ -144,7 +150,7 @@ void writeDsdiff(const std::filesystem::path& path, std::uint32_t dsdRate, const
 
     std::vector<std::uint8_t> out;
     putChunk(out, "FRM8", form);
-    writeBytes(path, out.data(), out.size());
+    save(path, out);
 }
 
 }  // namespace CorvelaneTest
