@@ -41,8 +41,21 @@ private:
     // frames they complete.
     std::uint64_t writeChunk(const std::uint8_t* const* channelBytes, std::uint64_t offset, std::uint64_t count,
                              std::vector<double>& output);
+    // Makes every frame whose window ends by LAST_BYTE, from the rings.
     std::uint64_t produce(std::uint64_t lastByte, std::vector<double>& output);
+    // The same from the caller's bytes, which hold FIRST_BYTE to LAST_BYTE; every pending
+    // window starts at or after FIRST_BYTE.
+    std::uint64_t produceFrom(const std::uint8_t* const* channelBytes, std::uint64_t firstByte, std::uint64_t lastByte,
+                              std::vector<double>& output);
+    std::int64_t windowStart(std::uint64_t frame) const;
+    // How many frames from nextFrame_ on have their whole window at or before LAST_BYTE.
+    std::uint64_t framesEndingBy(std::int64_t lastByte) const;
+    // One channel's frame whose window starts at FIRST_BYTE (bytes before the stream are silence).
     double filterAt(const std::uint8_t* ring, std::int64_t firstByte) const;
+    // FRAMES consecutive frames of one channel from the contiguous bytes at WINDOW into SUMS.
+    void filterRun(const std::uint8_t* window, std::uint64_t frames, double* sums) const;
+    // FRAMES frames of every channel, from one window start per channel, appended interleaved.
+    void appendRun(const std::vector<const std::uint8_t*>& windows, std::uint64_t frames, std::vector<double>& output);
 
     std::uint32_t dsdRate_ = 0;
     std::uint32_t pcmRate_ = 0;
@@ -56,6 +69,8 @@ private:
     std::uint64_t ringSize_ = 0;
     std::uint64_t bytesWritten_ = 0;
     std::uint64_t nextFrame_ = 0;
+    std::vector<double> runSums_;                  // one run of frames per channel, reused
+    std::vector<const std::uint8_t*> windows_;     // where each channel's run starts, reused
 };
 
 // The modified Bessel function of the first kind of order 0, by its power series.
