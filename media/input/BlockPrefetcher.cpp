@@ -87,6 +87,15 @@ void BlockPrefetcher::restart()
     endOfData = false;
 }
 
+void BlockPrefetcher::restartAtPosition()
+{
+    {
+        std::lock_guard lock(mutex);
+        restart();
+    }
+    workReady.notify_one();
+}
+
 std::int64_t BlockPrefetcher::read(std::uint8_t* buffer, std::uint64_t length)
 {
     if (length == 0)

@@ -45,6 +45,10 @@ public:
     // -1 with the position unchanged.
     std::int64_t seek(std::int64_t offset, int whence);
 
+    // Drops what is held and fetches afresh from the read position: a failed fetch stays failed
+    // until a restart, so a demuxer recovering from a read error calls this before it seeks.
+    void restartAtPosition();
+
     // The destructor's first step: wakes a waiting read (which returns -1) and joins the worker.
     // Called by the owner's thread; reads afterwards return -1.
     void stop();

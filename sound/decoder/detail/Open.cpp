@@ -65,12 +65,19 @@ bool wavPackIsPure(const std::filesystem::path& path)
     return (flags & hybridFlag) == 0;
 }
 
-bool openFile(Impl& d, const std::filesystem::path& path, std::string& error)
+int openInputFile(Impl& d)
 {
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
-    const int result = CorvelaneVideo::openInput(&d.input, path, &options, d.inputHolder);
+    const int result = CorvelaneVideo::openInput(&d.input, d.path, &options, d.inputHolder);
     av_dict_free(&options);
+    return result;
+}
+
+bool openFile(Impl& d, const std::filesystem::path& path, std::string& error)
+{
+    d.path = path;
+    const int result = openInputFile(d);
     if (result < 0) {
         error = ffmpegMessage("The audio file could not be opened: ", result);
         return false;
@@ -240,6 +247,19 @@ void measureLength(Impl& d)
 
 }  // namespace
 
+int reopenInput(Impl& d)
+{
+    CorvelaneVideo::closeInput(&d.input, d.inputHolder);
+    d.input = nullptr;
+    int result = openInputFile(d);
+    if (result >= 0)
+        result = avformat_find_stream_info(d.input, nullptr);
+    if (result >= 0 && (static_cast<unsigned>(d.streamIndex) >= d.input->nb_streams
+                        || d.stream()->codecpar->codec_id != d.codec->codec_id))
+        result = AVERROR_STREAM_NOT_FOUND;
+    return result;
+}
+
 std::string ffmpegMessage(const char* prefix, int code)
 {
     return prefix + CorvelaneVideo::ffmpegErrorText(code);
@@ -312,6 +332,7 @@ void closeStream(Impl& d)
     avcodec_free_context(&d.codec);
     CorvelaneVideo::closeInput(&d.input, d.inputHolder);
     d.input = nullptr;
+    d.path.clear();
     d.streamIndex = -1;
 
     d.sourceRate = 0;
@@ -332,8 +353,8 @@ void closeStream(Impl& d)
     d.stretchActive = false;
     d.passthroughLost = false;
     d.passthroughLostError.clear();
-    d.readRestarted = d.skipBeforeResume = false;
-    d.resumeTimestamp = AV_NOPTS_VALUE;
+    d.readRestarted = false;
+    d.nextFrame = d.restartFrame = 0;
 }
 
 }  // namespace Corvelane::detail

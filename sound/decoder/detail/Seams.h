@@ -12,10 +12,12 @@
 namespace Corvelane::detail {
 
 // Time stretcher (speed): prepared at open, run on every new PCM block after the fold, reset by
-// every seek and rewind.
+// every seek and rewind; at the end of the stream finishSpeed makes a last block of what the
+// stretcher still holds (false when there is none).
 void prepareSpeed(AudioFileDecoder::Impl& d);
 void applySpeed(AudioFileDecoder::Impl& d);
 void resetSpeed(AudioFileDecoder::Impl& d);
+bool finishSpeed(AudioFileDecoder::Impl& d);
 
 // IEC 61937 passthrough: prepares the muxer (false, possibly with a message, when the stream
 // does not qualify), frees it, and makes the next block of bursts (false at the end or on error).

@@ -1,0 +1,287 @@
+// The decode thread: serving seeks, reading and decoding one step at a time, the end of the
+// input and the restart of reading after a read error. Runs on the decode thread only; takes
+// queueMutex just to check and change the shared flags.
+#include "media/decoder/detail/VideoDecoderImpl.h"
+
+#include "media/probe/FfmpegError.h"
+#include "platform/threads/WinThreads.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace CorvelaneVideo {
+
+namespace {
+
+constexpr std::size_t keyPacketsKept = 32;
+
+std::int64_t steadyNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The decode thread's membership of the MMCSS task "Playback", left however the loop ends.
+class PlaybackTask {
+public:
+    PlaybackTask() : handle(win::AvSetMmThreadCharacteristicsW(u"Playback", &taskIndex)) {}
+    ~PlaybackTask()
+    {
+        if (handle)
+            win::AvRevertMmThreadCharacteristics(handle);
+    }
+    PlaybackTask(const PlaybackTask&) = delete;
+    PlaybackTask& operator=(const PlaybackTask&) = delete;
+
+private:
+    win::DWORD taskIndex = 0;
+    win::HANDLE handle;
+};
+
+}  // namespace
+
+void VideoDecoder::Impl::threadMain()
+{
+    try {
+        decodeLoop();
+    } catch (const std::exception&) {
+        failWith("Not enough memory for this video.", true);
+    }
+}
+
+void VideoDecoder::Impl::decodeLoop()
+{
+    PlaybackTask task;
+    DecodeRequest request;
+    std::unique_lock lock(queueMutex);
+    for (;;) {
+        if (quitRequested)
+            return;
+        if (seekPending) {
+            serveSeek(lock, request);
+            continue;
+        }
+        if (decodingDone || queue.size() >= queueLimit) {
+            queueChanged.wait(lock);
+            continue;
+        }
+        lock.unlock();
+        decodeStep(request);
+        lock.lock();
+    }
+}
+
+void VideoDecoder::Impl::serveSeek(std::unique_lock<std::mutex>& lock, DecodeRequest& request)
+{
+    seekPending = false;
+    // Copied while locked: the owner may post the next request as soon as the lock is gone.
+    const double target = seekTarget;
+    const bool keyFramesToo = keyFrameOnly;
+    request.serial = seekSerial;
+    request.target = keyFramesToo ? -1.0 : target;
+    lock.unlock();
+
+    seekStartNs = steadyNanoseconds();
+    seekCallMs = 0.0;
+    firstPacketMs = -1.0;
+    firstFrameMs = -1.0;
+    seekPackets = 0;
+    seekDiscarded = 0;
+    seekBytes = 0;
+    timingPending = true;
+    seekStream(target);
+    seekCallMs = (steadyNanoseconds() - seekStartNs) / 1e6;
+    rebuildKeyFrameIndex();
+    flushDecoders();
+    hasLastFrameTime = false;
+    request.inputEnded = false;
+    requestTarget = target;
+    requestKeyFrameOnly = keyFramesToo;
+    hasLastQueued = false;
+    dropThroughLastQueued = false;
+    readRestarted = false;
+
+    lock.lock();
+}
+
+void VideoDecoder::Impl::seekStream(double seconds)
+{
+    av_seek_frame(format, streamIndex, streamTimestamp(seconds, startTime, timeBase),
+                  AVSEEK_FLAG_BACKWARD);
+}
+
+void VideoDecoder::Impl::resumeNearLastPicture(double& target, bool& inputEnded, double from)
+{
+    double resumeAt = 0.0;
+    if (!hasLastQueued && requestKeyFrameOnly) {
+        // Nothing shown yet of a key-frame request: serve it again as asked, so its first
+        // picture is still the key frame at or before its target.
+        resumeAt = requestTarget;
+        target = -1.0;
+    } else {
+        resumeAt = std::max({from, target, 0.0});
+        if (hasLastQueued) {
+            resumeAt = std::max(resumeAt, lastQueuedTime + 0.0005);
+            dropThroughLastQueued = true;
+        }
+        target = resumeAt;
+    }
+    seekStream(requestKeyFrameOnly && !hasLastQueued ? resumeAt : resumeSeekPosition(resumeAt));
+    hasLastFrameTime = false;
+    inputEnded = false;
+}
+
+void VideoDecoder::Impl::noteKeyPacket(const AVPacket& keyPacket)
+{
+    const std::int64_t stamp = keyPacket.pts != AV_NOPTS_VALUE ? keyPacket.pts : keyPacket.dts;
+    if (!(keyPacket.flags & AV_PKT_FLAG_KEY) || stamp == AV_NOPTS_VALUE)
+        return;
+    keyPacketTimes.push_back(stamp * timeBase - startTime);
+    if (keyPacketTimes.size() > keyPacketsKept)
+        keyPacketTimes.pop_front();
+}
+
+double VideoDecoder::Impl::resumeSeekPosition(double resumeAt) const
+{
+    double position = -1.0;
+    for (double key : keyPacketTimes) {
+        if (key <= resumeAt && key > position)
+            position = key;
+    }
+    return position >= 0.0 ? position : resumeAt;
+}
+
+void VideoDecoder::Impl::decodeStep(DecodeRequest& request)
+{
+    if (!request.inputEnded && !readAndSend(request))
+        return;
+    if (dav1dActive.load(std::memory_order_relaxed)) {
+        if (drainAv1(request.serial, request.target, request.inputEnded))
+            endOfInput(request);
+        return;
+    }
+    receivePictures(request);
+}
+
+bool VideoDecoder::Impl::readAndSend(DecodeRequest& request)
+{
+    const int result = calls->readPacket(format, packet);
+    if (result < 0) {
+        if (result != AVERROR_EOF) {
+            readFailed(result, request);
+            return false;
+        }
+        request.inputEnded = true;
+        if (!dav1dActive.load(std::memory_order_relaxed))
+            calls->sendPacket(codecContext, nullptr);
+        return true;
+    }
+    if (timingPending) {
+        if (firstPacketMs < 0)
+            firstPacketMs = (steadyNanoseconds() - seekStartNs) / 1e6;
+        ++seekPackets;
+        seekBytes += packet->size;
+    }
+    if (packet->stream_index != streamIndex) {
+        av_packet_unref(packet);
+        return false;
+    }
+    noteKeyPacket(*packet);
+    if (dav1dActive.load(std::memory_order_relaxed)) {
+        const bool goOn = feedAv1Packet(request);
+        av_packet_unref(packet);
+        return goOn;
+    }
+    const int sent = calls->sendPacket(codecContext, packet);
+    av_packet_unref(packet);
+    return !handleSendResult(sent, request);
+}
+
+void VideoDecoder::Impl::readFailed(int result, DecodeRequest& request)
+{
+    if (!readRestarted) {
+        restartReading(request);
+        return;
+    }
+    std::lock_guard lock(queueMutex);
+    if (request.serial != seekSerial)
+        return;  // the pending seek reads afresh
+    if (errorText.empty())
+        errorText = "The file could not be read: " + ffmpegErrorText(result);
+    decodingDone = true;
+}
+
+void VideoDecoder::Impl::restartReading(DecodeRequest& request)
+{
+    readRestarted = true;
+    // A failed read stays failed until reading starts over: in FFmpeg's buffer, and in the
+    // read-ahead, whose failed fetch is kept until a restart.
+    if (format->pb)
+        format->pb->error = 0;
+    if (input && input->prefetcher)
+        input->prefetcher->restartAtPosition();
+    flushDecoders();
+    resumeNearLastPicture(request.target, request.inputEnded, request.target);
+}
+
+void VideoDecoder::Impl::receivePictures(DecodeRequest& request)
+{
+    for (;;) {
+        const int result = calls->receiveFrame(codecContext, decodedFrame);
+        if (result == AVERROR(EAGAIN))
+            return;
+        if (result == AVERROR_EOF) {
+            endOfInput(request);
+            return;
+        }
+        if (result < 0) {
+            handleReceiveError(result, request);
+            return;
+        }
+        frameSeen = true;
+        const bool goOn = deliverFrame(decodedFrame, request.serial, request.target);
+        av_frame_unref(decodedFrame);
+        if (!goOn) {
+            if (fallbackRequested)
+                runFallback(request);
+            return;
+        }
+        if (!mayGoOn())
+            return;
+    }
+}
+
+void VideoDecoder::Impl::endOfInput(const DecodeRequest& request)
+{
+    if (!request.inputEnded)
+        return;
+    if (!frameSeen && packetsWithoutFrame > 0) {
+        failUnsupported();
+        return;
+    }
+    std::lock_guard lock(queueMutex);
+    if (request.serial == seekSerial)
+        decodingDone = true;
+}
+
+bool VideoDecoder::Impl::mayGoOn()
+{
+    std::lock_guard lock(queueMutex);
+    return !quitRequested && !seekPending;
+}
+
+void VideoDecoder::Impl::failUnsupported()
+{
+    failWith("This video format is not supported: " + codecName, true);
+}
+
+void VideoDecoder::Impl::failWith(const std::string& message, bool onlyIfEmpty)
+{
+    std::lock_guard lock(queueMutex);
+    if (!onlyIfEmpty || errorText.empty())
+        errorText = message;
+    decodingDone = true;
+}
+
+}  // namespace CorvelaneVideo

@@ -1,0 +1,41 @@
+// The WASAPI output: shared, exclusive or automatic direct mode through the Windows Core Audio
+// interfaces. Called from one controlling thread; each start launches one render thread. A
+// render thread that hangs in the driver is given up: its state (Impl) stays allocated for it
+// and the backend goes on with a fresh one.
+#pragma once
+
+#include "sound/output/IAudioBackend.h"
+
+namespace Corvelane {
+
+class WasapiSharedBackend : public IAudioBackend {
+public:
+    struct Impl;
+
+    WasapiSharedBackend();
+    ~WasapiSharedBackend() override;
+    WasapiSharedBackend(const WasapiSharedBackend&) = delete;
+    WasapiSharedBackend& operator=(const WasapiSharedBackend&) = delete;
+
+    bool start(const AudioFormat& format, PcmRing* ring, const std::atomic<bool>* endOfStream,
+               EngineStateByte* state, std::string& error) override;
+    void pause() override;
+    void resume() override;
+    void stop() override;
+    void setMode(OutputMode mode) override;
+    void setVolume(float linearGain) override;
+    void setHighQualityResampling(bool enabled) override;
+    void setDevice(const std::string& endpointId) override;
+    OutputMode mode() const override;
+    OutputStatus status() const override;
+    std::string deviceName() const override;
+    std::uint64_t bytesConsumed() const override;
+    std::uint64_t underrunCount() const override;
+
+private:
+    void replaceStuckImpl();
+
+    Impl* impl_;
+};
+
+}  // namespace Corvelane

@@ -1,0 +1,168 @@
+// Exact and key-frame seeks, their serial numbers, the key-frame index and atEnd around seeks.
+#include "tests/media/decoder/DecoderTestSupport.h"
+
+#include "tests/support/Fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <random>
+#include <regex>
+#include <thread>
+
+namespace CorvelaneTest {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr double frameStep = 1.0 / 25;
+
+struct SeekCase {
+    const char* name;
+    double target;
+    bool keyFrame;
+    int firstIndex;  // -1: no picture, the decoder is at its end
+};
+
+void PrintTo(const SeekCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class DecoderSeek : public ::testing::TestWithParam<SeekCase> {};
+
+// h264.mp4: 100 pictures at 25 per second, key frames every second.
+TEST_P(DecoderSeek, FirstPictureAfterTheSeek)
+{
+    const SeekCase& c = GetParam();
+    auto decoder = openDecoder(decoderClip("h264.mp4"));
+    decoder->start();
+    ASSERT_TRUE(waitFront(*decoder));
+    if (c.keyFrame)
+        decoder->seekToKeyFrame(c.target);
+    else
+        decoder->seek(c.target);
+    EXPECT_FALSE(decoder->atEnd());
+    Picture first = waitFront(*decoder);
+    if (c.firstIndex < 0) {
+        EXPECT_FALSE(first);
+        EXPECT_TRUE(decoder->atEnd());
+        return;
+    }
+    ASSERT_TRUE(first);
+    EXPECT_EQ(clipIndex(*first), c.firstIndex);
+    EXPECT_NEAR(first->time, c.firstIndex * frameStep, 1e-6);
+    const std::vector<Picture> rest = pullAll(*decoder);
+    EXPECT_EQ(static_cast<int>(rest.size()), 100 - c.firstIndex);
+    const std::regex timingLine("seek call [0-9]+ ms; first packet [0-9]+ ms; first frame [0-9]+ ms; "
+                                "shown [0-9]+ ms; [0-9]+ packets, [0-9]+\\.[0-9] MB read, [0-9]+ "
+                                "frames discarded");
+    EXPECT_TRUE(std::regex_match(decoder->lastSeekTiming(), timingLine)) << decoder->lastSeekTiming();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Seeks, DecoderSeek,
+    ::testing::Values(SeekCase{"exact_one_second", 1.0, false, 25},
+                      SeekCase{"between_frames_gives_the_next", 1.01, false, 26},
+                      SeekCase{"exact_inside_a_group", 2.6, false, 65},
+                      SeekCase{"key_frame_before_target", 2.6, true, 50},
+                      SeekCase{"negative_is_zero", -3.0, false, 0},
+                      SeekCase{"past_the_end", 10.0, false, -1},
+                      SeekCase{"not_a_number_is_zero", std::nan(""), false, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DecoderSeek, SeekBeforeStartIsServedFirst)
+{
+    auto decoder = openDecoder(decoderClip("start.ts"));
+    decoder->seek(1.0);
+    decoder->start();
+    Picture first = waitFront(*decoder);
+    ASSERT_TRUE(first);
+    EXPECT_NEAR(first->time, 1.0, 1e-6);
+    EXPECT_EQ(clipIndex(*first), 25);
+}
+
+TEST(DecoderSeek, BackToBackSeeksServeOnlyTheLatest)
+{
+    auto decoder = openDecoder(decoderClip("h264.mp4"));
+    decoder->start();
+    ASSERT_TRUE(waitFront(*decoder));
+    decoder->seek(3.0);
+    decoder->seek(1.0);
+    Picture first = waitFront(*decoder);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(clipIndex(*first), 25);
+    const std::vector<Picture> rest = pullAll(*decoder);
+    ASSERT_EQ(rest.size(), 75u);
+    for (std::size_t i = 0; i < rest.size(); ++i)
+        ASSERT_EQ(clipIndex(*rest[i]), 25 + static_cast<int>(i));
+}
+
+// Many seeks, some answered and some overtaken at once: a picture seen after a seek always
+// belongs to it (exact seeks give the picture at or just after their target).
+TEST(DecoderSeek, RandomSeeksNeverShowAnOlderRequest)
+{
+    auto decoder = openDecoder(decoderClip("h264.mp4"));
+    decoder->start();
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> targets(0.0, 3.9);
+    for (int i = 0; i < 200; ++i) {
+        const double target = targets(random);
+        decoder->seek(target);
+        if (i % 2 == 0)
+            continue;  // overtaken by the next request
+        Picture first = waitFront(*decoder);
+        ASSERT_TRUE(first) << "seek " << i << " to " << target;
+        // Pictures up to 1 ms before the target count as at the target.
+        const int expected = static_cast<int>(std::ceil((target - 0.001) / frameStep - 1e-9));
+        ASSERT_EQ(clipIndex(*first), expected) << "seek " << i << " to " << target;
+        decoder->popFrame();
+        if (Picture next = decoder->frontFrame()) {
+            ASSERT_EQ(clipIndex(*next), expected + 1) << "seek " << i;
+        }
+    }
+}
+
+TEST(DecoderSeek, AtEndOnlyWithNothingQueuedAndNoSeekPending)
+{
+    auto decoder = openDecoder(decoderClip("h264.mp4"));
+    decoder->seek(3.9);  // the last two pictures
+    decoder->start();
+    ASSERT_TRUE(waitFront(*decoder));
+    std::this_thread::sleep_for(100ms);  // the input has ended by now
+    EXPECT_FALSE(decoder->atEnd());       // pictures are still queued
+    decoder->popFrame();
+    decoder->popFrame();
+    for (int i = 0; i < 5000 && !decoder->atEnd(); ++i)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(decoder->atEnd());
+    decoder->seek(0.0);
+    EXPECT_FALSE(decoder->atEnd());
+    ASSERT_TRUE(waitFront(*decoder));
+}
+
+TEST(DecoderSeek, KeyFrameBeforeFollowsTheIndex)
+{
+    // Key frames at 0, 2 and 4 s.
+    auto decoder = openDecoder(decoderClip("keys3.mp4"));
+    EXPECT_DOUBLE_EQ(decoder->keyFrameBefore(3.5), 2.0);
+    EXPECT_DOUBLE_EQ(decoder->keyFrameBefore(4.0), 4.0);
+    EXPECT_DOUBLE_EQ(decoder->keyFrameBefore(3.9995), 3.9995);
+    EXPECT_DOUBLE_EQ(decoder->keyFrameBefore(-1.0), 0.0);
+    EXPECT_DOUBLE_EQ(decoder->keyFrameBefore(1.5), 0.0);
+    EXPECT_DOUBLE_EQ(decoder->keyFrameBefore(9.0), 4.0);
+    // Two key frames are too few to snap to.
+    auto two = openDecoder(decoderClip("keys2.mp4"));
+    EXPECT_DOUBLE_EQ(two->keyFrameBefore(2.5), 2.5);
+}
+
+TEST(DecoderSeek, KeyFrameTimesCountFromTheStart)
+{
+    // The Matroska clip starts at 10 s; its key frames lie at 0, 1 and 2 s of the film.
+    auto decoder = openDecoder(decoderClip("offset.mkv"));
+    EXPECT_NEAR(decoder->keyFrameBefore(1.5), 1.0, 1e-6);
+    EXPECT_NEAR(decoder->keyFrameBefore(2.9), 2.0, 1e-6);
+}
+
+}  // namespace
+}  // namespace CorvelaneTest
