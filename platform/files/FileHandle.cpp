@@ -108,6 +108,7 @@ BOOL ReadFile(HANDLE handle, void* buffer, DWORD bytesToRead, LPDWORD bytesRead,
     std::uint64_t wanted = bytesToRead;
     if (auto failFrom = platform::detail::readFailureOffset()) {
         if (std::uint64_t(file->position) >= *failFrom) {
+            platform::detail::countReadFailure();
             SetLastError(ERROR_NETNAME_DELETED);
             return FALSE;
         }

@@ -16,6 +16,7 @@ struct SeamState {
     std::filesystem::path remoteRoot;
     std::map<char16_t, win::UINT> driveTypes;
     std::optional<std::uint64_t> failFrom;
+    std::uint64_t failuresLeft = 0;
     std::atomic<std::uint64_t> createFileCalls{0};
     std::atomic<std::uint64_t> readFileCalls{0};
     std::atomic<std::uint64_t> largestRead{0};
@@ -53,10 +54,11 @@ void setDriveType(char16_t letter, win::UINT type)
         state().driveTypes[upperLetter(letter)] = type;
 }
 
-void failReadsFrom(std::optional<std::uint64_t> offset)
+void failReadsFrom(std::optional<std::uint64_t> offset, std::uint64_t failures)
 {
     std::lock_guard lock(state().mutex);
     state().failFrom = offset;
+    state().failuresLeft = failures;
 }
 
 FileCallCounts fileCallCounts()
@@ -101,6 +103,13 @@ std::optional<std::uint64_t> readFailureOffset()
 {
     std::lock_guard lock(state().mutex);
     return state().failFrom;
+}
+
+void countReadFailure()
+{
+    std::lock_guard lock(state().mutex);
+    if (state().failuresLeft > 0 && --state().failuresLeft == 0)
+        state().failFrom.reset();
 }
 
 void countCreateFile()

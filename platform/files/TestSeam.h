@@ -17,8 +17,9 @@ void setRemoteRoot(const std::filesystem::path& folder);
 void setDriveType(char16_t letter, win::UINT type);
 
 // ReadFile fails (ERROR_NETNAME_DELETED) for reads that start at or past OFFSET; a read that
-// crosses it returns the bytes before it. nullopt ends that.
-void failReadsFrom(std::optional<std::uint64_t> offset);
+// crosses it returns the bytes before it. nullopt ends that, and so does the FAILURES-th failed
+// read (a share that drops out for a moment).
+void failReadsFrom(std::optional<std::uint64_t> offset, std::uint64_t failures = UINT64_MAX);
 
 struct FileCallCounts {
     std::uint64_t createFile = 0;

@@ -25,30 +25,6 @@ bool isOpen(const Impl& d, std::string& error)
     return true;
 }
 
-// In a Matroska file the demuxer seeks best on the video stream's cues, when there is one.
-const AVStream* seekStream(const Impl& d)
-{
-    if (std::strstr(d.input->iformat->name, "matroska") == nullptr)
-        return d.stream();
-    for (unsigned i = 0; i < d.input->nb_streams; ++i) {
-        const AVStream* stream = d.input->streams[i];
-        if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
-            return stream;
-    }
-    return d.stream();
-}
-
-// Frames count from the stream's first sample, so the stream's start time is added to reach the
-// demuxer's time line (an MPEG-TS file starts at 1.4 s, for example).
-int seekDemuxer(Impl& d, const AVStream* stream, std::uint64_t fileFrame)
-{
-    const std::int64_t start = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
-    const std::int64_t timestamp =
-        av_rescale_q(static_cast<std::int64_t>(fileFrame), AVRational{1, static_cast<int>(d.sourceRate)}, stream->time_base)
-        + start;
-    return av_seek_frame(d.input, stream->index, timestamp, AVSEEK_FLAG_BACKWARD);
-}
-
 // A fresh burst stream after a repositioning; when it cannot be had, the output still expects
 // bursts, so the decoder refuses to deliver anything until it is opened again.
 bool reopenPassthrough(Impl& d, std::string& error)
@@ -65,7 +41,35 @@ bool reopenPassthrough(Impl& d, std::string& error)
     return false;
 }
 
-// Flushes the decoder and restarts libswresample; the result of swr_init.
+// In a Matroska file the demuxer seeks best on the video stream's cues, when there is one.
+const AVStream* seekStream(const Impl& d)
+{
+    if (std::strstr(d.input->iformat->name, "matroska") == nullptr)
+        return d.stream();
+    for (unsigned i = 0; i < d.input->nb_streams; ++i) {
+        const AVStream* stream = d.input->streams[i];
+        if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            return stream;
+    }
+    return d.stream();
+}
+
+}  // namespace
+
+namespace detail {
+
+int repositionDemuxer(Impl& d, std::uint64_t fileFrame)
+{
+    // Frames count from the stream's first sample, so the stream's start time is added to reach
+    // the demuxer's time line (an MPEG-TS file starts at 1.4 s, for example).
+    const AVStream* stream = seekStream(d);
+    const std::int64_t start = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
+    const std::int64_t timestamp =
+        av_rescale_q(static_cast<std::int64_t>(fileFrame), AVRational{1, static_cast<int>(d.sourceRate)}, stream->time_base)
+        + start;
+    return av_seek_frame(d.input, stream->index, timestamp, AVSEEK_FLAG_BACKWARD);
+}
+
 int restartPcm(Impl& d)
 {
     avcodec_flush_buffers(d.codec);
@@ -73,13 +77,9 @@ int restartPcm(Impl& d)
     const int result = swr_init(d.resampler);
     av_packet_unref(d.packet);
     av_frame_unref(d.frame);
-    detail::resetBuffers(d);
+    resetBuffers(d);
     return result;
 }
-
-}  // namespace
-
-namespace detail {
 
 void resetBuffers(Impl& d)
 {
@@ -89,8 +89,6 @@ void resetBuffers(Impl& d)
     d.resamplerDrained = false;
     d.lastError.clear();
     d.readRestarted = false;
-    d.skipBeforeResume = false;
-    d.resumeTimestamp = AV_NOPTS_VALUE;
     resetSpeed(d);
 }
 
@@ -115,12 +113,13 @@ bool AudioFileDecoder::rewind(std::string& error)
     if (d.passthrough) {
         if (!reopenPassthrough(d, error))
             return false;
-    } else if (const int init = restartPcm(d); init < 0) {
+    } else if (const int init = detail::restartPcm(d); init < 0) {
         error = detail::ffmpegMessage("The audio conversion pipeline could not be reset: ", init);
         return false;
     }
     d.skipToTarget = false;
     d.targetFrame = 0;
+    d.nextFrame = 0;
     return true;
 }
 
@@ -137,7 +136,7 @@ bool AudioFileDecoder::seek(std::uint64_t frame, std::string& error)
     const std::uint64_t fileFrame = frame + (d.hasTrackRange ? d.trackStart : 0);
     if (d.isDsd)
         return detail::seekDsd(d, fileFrame, error);
-    const int result = seekDemuxer(d, seekStream(d), fileFrame);
+    const int result = detail::repositionDemuxer(d, fileFrame);
     if (result < 0) {
         error = detail::ffmpegMessage("The audio file could not be repositioned: ", result);
         return false;
@@ -145,12 +144,13 @@ bool AudioFileDecoder::seek(std::uint64_t frame, std::string& error)
     if (d.passthrough) {
         if (!reopenPassthrough(d, error))
             return false;
-    } else if (restartPcm(d) < 0) {
+    } else if (detail::restartPcm(d) < 0) {
         error = "The audio conversion pipeline could not be reset.";
         return false;
     }
     d.targetFrame = fileFrame;
     d.skipToTarget = fileFrame != 0;
+    d.nextFrame = fileFrame;
     return true;
 }
 

@@ -1,1 +1,1 @@
-corvelane_test(media LIBS corvelane_media GERMAN "*Parse*:*Subtitle*:*Srt*:*Ass*:*MicroDvd*")
+corvelane_test(media LIBS corvelane_media GERMAN "*FfmpegError*:*Parse*:*Subtitle*:*Srt*:*Ass*:*MicroDvd*")

@@ -67,10 +67,10 @@ bool VideoDecoder::Impl::open(const std::filesystem::path& path, std::string& er
 {
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
-    const int opened = openInput(&format, path, &options, input);
+    const int result = openInput(&format, path, &options, input);
     av_dict_free(&options);
-    if (opened < 0) {
-        error = "The file could not be opened: " + ffmpegErrorText(opened);
+    if (result < 0) {
+        error = "The file could not be opened: " + ffmpegErrorText(result);
         return false;
     }
     const int info = avformat_find_stream_info(format, nullptr);
@@ -101,6 +101,7 @@ bool VideoDecoder::Impl::open(const std::filesystem::path& path, std::string& er
         return false;
     }
     readStreamProperties();
+    opened = true;
     return true;
 }
 

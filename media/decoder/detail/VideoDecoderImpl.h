@@ -34,6 +34,7 @@ struct DecodeRequest {
 
 struct VideoDecoder::Impl {
     AVFormatContext* format = nullptr;
+    bool opened = false;  // open() succeeded: only then may the thread start
     PrefetchedInputHolder input{nullptr, destroyPrefetchedInput};
     AVCodecContext* codecContext = nullptr;
     AVPacket* packet = nullptr;

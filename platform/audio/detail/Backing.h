@@ -4,8 +4,12 @@
 #pragma once
 
 #include "platform/audio/CoreAudio.h"
+#include "platform/audio/VirtualEndpoints.h"
 
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace win::detail {
 
@@ -17,6 +21,26 @@ public:
     virtual bool failCoInitialize() { return false; }
     virtual bool failClassRegistration() { return false; }
     virtual bool failCreateEvent() { return false; }
+};
+
+// One render endpoint as the enumerator lists it.
+struct EndpointEntry {
+    std::string id;                   // UTF-8
+    std::optional<std::string> name;  // none: no friendly name
+    DWORD state = DEVICE_STATE_ACTIVE;
+};
+
+// A backing made of a fixed list of endpoints: the enumerator, collections, devices and
+// property stores are the same for all of them; only the audio client differs.
+class EndpointBacking : public Backing, public std::enable_shared_from_this<EndpointBacking> {
+public:
+    HRESULT createEnumerator(IMMDeviceEnumerator** enumerator) override;
+    virtual const std::vector<EndpointEntry>& endpoints() const = 0;
+    virtual int defaultEndpoint() const = 0;  // index, -1 for none
+    virtual void hangPoint(virtualaudio::Call) {}
+    virtual bool failActivate() { return false; }
+    // A new audio client for the endpoint at INDEX of endpoints().
+    virtual IAudioClient* makeClient(std::size_t index) = 0;
 };
 
 std::shared_ptr<Backing> currentBacking();

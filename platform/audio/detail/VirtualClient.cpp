@@ -2,6 +2,8 @@
 // the device-clock thread drains the queued frames one period at a time and signals the event.
 // Both meet under the client's mutex.
 #include "platform/audio/Events.h"
+#include "platform/audio/detail/AskedFormat.h"
+#include "platform/audio/detail/ClientBase.h"
 #include "platform/audio/detail/VirtualWorld.h"
 
 #include <chrono>
@@ -17,48 +19,6 @@ namespace {
 using virtualaudio::Call;
 using Clock = std::chrono::steady_clock;
 
-// What a WAVEFORMATEX asks for, read the way the device reads it.
-struct AskedFormat {
-    WORD tag = 0;  // 0 for PCM and float
-    UINT32 rate = 0;
-    WORD channels = 0;
-    WORD containerBits = 0;
-    WORD validBits = 0;
-    bool isFloat = false;
-    DWORD mask = 0;
-    WORD blockAlign = 0;
-};
-
-AskedFormat readFormat(const WAVEFORMATEX& format)
-{
-    AskedFormat asked;
-    asked.rate = format.nSamplesPerSec;
-    asked.channels = format.nChannels;
-    asked.containerBits = format.wBitsPerSample;
-    asked.validBits = format.wBitsPerSample;
-    asked.blockAlign = format.nBlockAlign;
-    if (format.wFormatTag == WAVE_FORMAT_EXTENSIBLE && format.cbSize >= 22) {
-        const auto& ext = reinterpret_cast<const WAVEFORMATEXTENSIBLE&>(format);
-        asked.validBits = ext.Samples.wValidBitsPerSample;
-        asked.mask = ext.dwChannelMask;
-        asked.isFloat = ext.SubFormat == KSDATAFORMAT_SUBTYPE_IEEE_FLOAT;
-        if (!asked.isFloat && !(ext.SubFormat == KSDATAFORMAT_SUBTYPE_PCM))
-            asked.tag = 0xFFFF;  // a sub-format this device does not know
-    } else if (format.wFormatTag == WAVE_FORMAT_IEEE_FLOAT) {
-        asked.isFloat = true;
-    } else if (format.wFormatTag != WAVE_FORMAT_PCM) {
-        asked.tag = format.wFormatTag;
-    }
-    return asked;
-}
-
-bool wellFormed(const AskedFormat& f)
-{
-    return f.rate > 0 && f.channels > 0 && f.containerBits % 8 == 0 && f.containerBits > 0 &&
-           f.validBits <= f.containerBits &&
-           f.blockAlign == f.channels * f.containerBits / 8;
-}
-
 bool matches(const virtualaudio::Format& accepted, const AskedFormat& asked)
 {
     return accepted.formatTag == asked.tag && accepted.sampleRate == asked.rate &&
@@ -69,39 +29,10 @@ bool matches(const virtualaudio::Format& accepted, const AskedFormat& asked)
 
 WAVEFORMATEXTENSIBLE mixFormatOf(const virtualaudio::Endpoint& endpoint)
 {
-    WAVEFORMATEXTENSIBLE mix{};
-    mix.Format.wFormatTag = WAVE_FORMAT_EXTENSIBLE;
-    mix.Format.nChannels = endpoint.mixChannels;
-    mix.Format.nSamplesPerSec = endpoint.mixRate;
-    mix.Format.wBitsPerSample = 32;
-    mix.Format.nBlockAlign = static_cast<WORD>(endpoint.mixChannels * 4);
-    mix.Format.nAvgBytesPerSec = mix.Format.nBlockAlign * endpoint.mixRate;
-    mix.Format.cbSize = 22;
-    mix.Samples.wValidBitsPerSample = 32;
-    mix.dwChannelMask = endpoint.mixMask;
-    mix.SubFormat = KSDATAFORMAT_SUBTYPE_IEEE_FLOAT;
-    return mix;
+    return floatMixFormat(endpoint.mixRate, endpoint.mixChannels, endpoint.mixMask);
 }
 
-UINT32 framesOf(REFERENCE_TIME duration, UINT32 rate)
-{
-    return static_cast<UINT32>(std::llround(static_cast<double>(duration) * rate / 1e7));
-}
-
-class VirtualClient;
-
-class VirtualRenderClient : public IAudioRenderClient {
-public:
-    explicit VirtualRenderClient(VirtualClient* client);
-    ~VirtualRenderClient() override;
-    HRESULT GetBuffer(UINT32 frames, BYTE** data) override;
-    HRESULT ReleaseBuffer(UINT32 frames, DWORD flags) override;
-
-private:
-    VirtualClient* client_;
-};
-
-class VirtualClient : public IAudioClient {
+class VirtualClient : public ClientBase {
 public:
     VirtualClient(std::shared_ptr<VirtualWorld> world, const virtualaudio::Endpoint& endpoint)
         : world_(std::move(world)), endpoint_(endpoint)
@@ -110,6 +41,7 @@ public:
 
     ~VirtualClient() override
     {
+        world_->hangPoint(Call::ReleaseClient);
         {
             std::lock_guard lock(mutex_);
             quit_ = true;
@@ -212,11 +144,8 @@ public:
         if (asked.tag == 0 && asked.isFloat && asked.containerBits == 32 &&
             asked.rate == endpoint_.mixRate && asked.channels == endpoint_.mixChannels)
             return S_OK;
-        if (closest) {
-            auto* mix = static_cast<WAVEFORMATEXTENSIBLE*>(CoTaskMemAlloc(sizeof(WAVEFORMATEXTENSIBLE)));
-            *mix = mixFormatOf(endpoint_);
-            *closest = &mix->Format;
-        }
+        if (closest)
+            *closest = taskMemoryFormat(mixFormatOf(endpoint_));
         return S_FALSE;
     }
 
@@ -225,10 +154,8 @@ public:
         world_->hangPoint(Call::GetMixFormat);
         if (!format)
             return E_POINTER;
-        auto* mix = static_cast<WAVEFORMATEXTENSIBLE*>(CoTaskMemAlloc(sizeof(WAVEFORMATEXTENSIBLE)));
-        *mix = mixFormatOf(endpoint_);
-        *format = &mix->Format;
-        return S_OK;
+        *format = taskMemoryFormat(mixFormatOf(endpoint_));
+        return *format ? S_OK : E_OUTOFMEMORY;
     }
 
     HRESULT GetDevicePeriod(REFERENCE_TIME* defaultPeriod, REFERENCE_TIME* minimumPeriod) override
@@ -288,36 +215,7 @@ public:
         return S_OK;
     }
 
-    HRESULT SetEventHandle(HANDLE event) override
-    {
-        world_->hangPoint(Call::SetEventHandle);
-        if (!event)
-            return E_INVALIDARG;
-        std::lock_guard lock(mutex_);
-        if (!initialized_)
-            return AUDCLNT_E_NOT_INITIALIZED;
-        if (!eventDriven_)
-            return hresult(0x88890011u);  // AUDCLNT_E_EVENTHANDLE_NOT_EXPECTED
-        event_ = event;
-        return S_OK;
-    }
-
-    HRESULT GetService(REFIID iid, void** object) override
-    {
-        world_->hangPoint(Call::GetService);
-        if (!object)
-            return E_POINTER;
-        *object = nullptr;
-        if (!(iid == IID_IAudioRenderClient) || world_->failGetService())
-            return E_NOINTERFACE;
-        std::lock_guard lock(mutex_);
-        if (!initialized_)
-            return AUDCLNT_E_NOT_INITIALIZED;
-        *object = static_cast<IAudioRenderClient*>(new VirtualRenderClient(this));
-        return S_OK;
-    }
-
-    HRESULT getBuffer(UINT32 frames, BYTE** data)
+    HRESULT getBuffer(UINT32 frames, BYTE** data) override
     {
         world_->hangPoint(Call::GetBuffer);
         if (!data)
@@ -336,7 +234,7 @@ public:
         return S_OK;
     }
 
-    HRESULT releaseBuffer(UINT32 frames, DWORD flags)
+    HRESULT releaseBuffer(UINT32 frames, DWORD flags) override
     {
         world_->hangPoint(Call::ReleaseBuffer);
         std::lock_guard lock(mutex_);
@@ -359,6 +257,9 @@ public:
     }
 
 private:
+    void enterCall(Call call) override { world_->hangPoint(call); }
+    bool failService() override { return world_->failGetService(); }
+
     HRESULT checkExclusive(const AskedFormat& asked, bool eventDriven, REFERENCE_TIME duration,
                            REFERENCE_TIME periodicity)
     {
@@ -484,15 +385,12 @@ private:
     std::shared_ptr<VirtualWorld> world_;
     const virtualaudio::Endpoint endpoint_;
 
-    std::mutex mutex_;
     std::condition_variable changed_;
     std::thread clock_;
     bool quit_ = false;
-    bool initialized_ = false;
     bool unusable_ = false;
     bool invalidated_ = false;
     bool exclusive_ = false;
-    bool eventDriven_ = false;
     bool started_ = false;
     bool silent_ = false;
     bool bufferOut_ = false;
@@ -508,31 +406,10 @@ private:
     std::int64_t events_ = 0;
     std::uint64_t stepsSeen_ = 0;
     Clock::time_point nextTick_;
-    HANDLE event_ = nullptr;
     std::vector<BYTE> buffer_;
     std::ofstream capture_;
     std::ofstream sidecar_;
 };
-
-VirtualRenderClient::VirtualRenderClient(VirtualClient* client) : client_(client)
-{
-    client_->AddRef();
-}
-
-VirtualRenderClient::~VirtualRenderClient()
-{
-    client_->Release();
-}
-
-HRESULT VirtualRenderClient::GetBuffer(UINT32 frames, BYTE** data)
-{
-    return client_->getBuffer(frames, data);
-}
-
-HRESULT VirtualRenderClient::ReleaseBuffer(UINT32 frames, DWORD flags)
-{
-    return client_->releaseBuffer(frames, flags);
-}
 
 }  // namespace
 

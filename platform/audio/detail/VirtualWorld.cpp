@@ -1,8 +1,5 @@
 #include "platform/audio/detail/VirtualWorld.h"
 
-#include "platform/audio/detail/WideText.h"
-#include "platform/text/Unicode.h"
-
 #include <cctype>
 
 #include <fstream>
@@ -10,152 +7,6 @@
 namespace win::detail {
 
 namespace {
-
-class VirtualPropertyStore : public IPropertyStore {
-public:
-    explicit VirtualPropertyStore(std::optional<std::string> name) : name_(std::move(name)) {}
-    HRESULT GetValue(const PROPERTYKEY& key, PROPVARIANT* value) override
-    {
-        if (!value)
-            return E_POINTER;
-        PropVariantInit(value);
-        if (key.pid == PKEY_Device_FriendlyName.pid && key.fmtid == PKEY_Device_FriendlyName.fmtid &&
-            name_) {
-            value->vt = VT_LPWSTR;
-            value->pwszVal = taskMemoryStringFromUtf8(*name_);
-        }
-        return S_OK;
-    }
-
-private:
-    std::optional<std::string> name_;
-};
-
-class VirtualDevice : public IMMDevice {
-public:
-    VirtualDevice(std::shared_ptr<VirtualWorld> world, virtualaudio::Endpoint endpoint)
-        : world_(std::move(world)), endpoint_(std::move(endpoint))
-    {
-    }
-    HRESULT Activate(REFIID iid, DWORD, PROPVARIANT*, void** object) override
-    {
-        if (!object)
-            return E_POINTER;
-        *object = nullptr;
-        world_->hangPoint(virtualaudio::Call::Activate);
-        if (!(iid == IID_IAudioClient))
-            return E_NOINTERFACE;
-        if (world_->failActivate())
-            return REGDB_E_CLASSNOTREG;
-        if (endpoint_.state != DEVICE_STATE_ACTIVE)
-            return AUDCLNT_E_DEVICE_INVALIDATED;
-        *object = makeVirtualClient(world_, endpoint_);
-        return S_OK;
-    }
-    HRESULT OpenPropertyStore(DWORD, IPropertyStore** store) override
-    {
-        if (!store)
-            return E_POINTER;
-        *store = new VirtualPropertyStore(endpoint_.name);
-        return S_OK;
-    }
-    HRESULT GetId(LPWSTR* id) override
-    {
-        if (!id)
-            return E_POINTER;
-        *id = taskMemoryStringFromUtf8(endpoint_.id);
-        return *id ? S_OK : E_OUTOFMEMORY;
-    }
-    HRESULT GetState(DWORD* state) override
-    {
-        if (!state)
-            return E_POINTER;
-        *state = endpoint_.state;
-        return S_OK;
-    }
-
-private:
-    std::shared_ptr<VirtualWorld> world_;
-    virtualaudio::Endpoint endpoint_;
-};
-
-class VirtualCollection : public IMMDeviceCollection {
-public:
-    VirtualCollection(std::shared_ptr<VirtualWorld> world, std::vector<virtualaudio::Endpoint> endpoints)
-        : world_(std::move(world)), endpoints_(std::move(endpoints))
-    {
-    }
-    HRESULT GetCount(UINT* count) override
-    {
-        if (!count)
-            return E_POINTER;
-        *count = static_cast<UINT>(endpoints_.size());
-        return S_OK;
-    }
-    HRESULT Item(UINT index, IMMDevice** device) override
-    {
-        if (!device)
-            return E_POINTER;
-        *device = nullptr;
-        if (index >= endpoints_.size())
-            return E_INVALIDARG;
-        *device = new VirtualDevice(world_, endpoints_[index]);
-        return S_OK;
-    }
-
-private:
-    std::shared_ptr<VirtualWorld> world_;
-    std::vector<virtualaudio::Endpoint> endpoints_;
-};
-
-class VirtualEnumerator : public IMMDeviceEnumerator {
-public:
-    explicit VirtualEnumerator(std::shared_ptr<VirtualWorld> world) : world_(std::move(world)) {}
-    HRESULT EnumAudioEndpoints(EDataFlow flow, DWORD stateMask, IMMDeviceCollection** devices) override
-    {
-        if (!devices)
-            return E_POINTER;
-        *devices = nullptr;
-        if (flow != eRender && flow != eAll)
-            return E_INVALIDARG;
-        std::vector<virtualaudio::Endpoint> matching;
-        for (const virtualaudio::Endpoint& endpoint : world_->configuration().endpoints)
-            if (endpoint.state & stateMask)
-                matching.push_back(endpoint);
-        *devices = new VirtualCollection(world_, std::move(matching));
-        return S_OK;
-    }
-    HRESULT GetDefaultAudioEndpoint(EDataFlow flow, ERole, IMMDevice** device) override
-    {
-        if (!device)
-            return E_POINTER;
-        *device = nullptr;
-        world_->hangPoint(virtualaudio::Call::GetDefaultAudioEndpoint);
-        const auto& config = world_->configuration();
-        if (flow != eRender || config.defaultEndpoint < 0 ||
-            config.defaultEndpoint >= static_cast<int>(config.endpoints.size()))
-            return E_NOTFOUND;
-        *device = new VirtualDevice(world_, config.endpoints[static_cast<std::size_t>(config.defaultEndpoint)]);
-        return S_OK;
-    }
-    HRESULT GetDevice(LPCWSTR id, IMMDevice** device) override
-    {
-        if (!device || !id)
-            return E_POINTER;
-        *device = nullptr;
-        world_->hangPoint(virtualaudio::Call::GetDevice);
-        std::string wanted = platform::utf16ToUtf8(id);
-        for (const virtualaudio::Endpoint& endpoint : world_->configuration().endpoints)
-            if (endpoint.id == wanted) {
-                *device = new VirtualDevice(world_, endpoint);
-                return S_OK;
-            }
-        return E_NOTFOUND;
-    }
-
-private:
-    std::shared_ptr<VirtualWorld> world_;
-};
 
 std::string fileSafe(const std::string& id)
 {
@@ -177,13 +28,20 @@ VirtualWorld::VirtualWorld(virtualaudio::Configuration configuration)
       startFailures_(configuration_.startFailures),
       pendingHangs_(configuration_.hangs)
 {
+    for (const virtualaudio::Endpoint& endpoint : configuration_.endpoints)
+        entries_.push_back({endpoint.id, endpoint.name, endpoint.state});
 }
 
 HRESULT VirtualWorld::createEnumerator(IMMDeviceEnumerator** enumerator)
 {
     hangPoint(virtualaudio::Call::CoCreateInstance);
-    *enumerator = new VirtualEnumerator(shared_from_this());
-    return S_OK;
+    return EndpointBacking::createEnumerator(enumerator);
+}
+
+IAudioClient* VirtualWorld::makeClient(std::size_t index)
+{
+    return makeVirtualClient(std::static_pointer_cast<VirtualWorld>(shared_from_this()),
+                             configuration_.endpoints[index]);
 }
 
 bool VirtualWorld::takeFailure(std::atomic<int>& counter)

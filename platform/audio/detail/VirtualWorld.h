@@ -13,22 +13,25 @@
 
 namespace win::detail {
 
-class VirtualWorld : public Backing, public std::enable_shared_from_this<VirtualWorld> {
+class VirtualWorld : public EndpointBacking {
 public:
     explicit VirtualWorld(virtualaudio::Configuration configuration);
 
     HRESULT createEnumerator(IMMDeviceEnumerator** enumerator) override;
+    const std::vector<EndpointEntry>& endpoints() const override { return entries_; }
+    int defaultEndpoint() const override { return configuration_.defaultEndpoint; }
+    IAudioClient* makeClient(std::size_t index) override;
     bool failCoInitialize() override { return takeFailure(coInitializeFailures_); }
     bool failClassRegistration() override { return takeFailure(classNotRegistered_); }
     bool failCreateEvent() override { return takeFailure(createEventFailures_); }
-    bool failActivate() { return takeFailure(activateClassNotRegistered_); }
+    bool failActivate() override { return takeFailure(activateClassNotRegistered_); }
     bool failGetService() { return takeFailure(getServiceFailures_); }
     bool failStart() { return takeFailure(startFailures_); }
 
     const virtualaudio::Configuration& configuration() const { return configuration_; }
 
     // Blocks when CALL is scripted to hang (once) and the latch is still closed.
-    void hangPoint(virtualaudio::Call call);
+    void hangPoint(virtualaudio::Call call) override;
     void releaseHangs();
     int hungCalls();
 
@@ -43,6 +46,7 @@ private:
     static bool takeFailure(std::atomic<int>& counter);
 
     const virtualaudio::Configuration configuration_;
+    std::vector<EndpointEntry> entries_;
     std::atomic<int> coInitializeFailures_;
     std::atomic<int> classNotRegistered_;
     std::atomic<int> activateClassNotRegistered_;
@@ -59,7 +63,7 @@ private:
     std::vector<virtualaudio::Capture> captures_;
 };
 
-// IMMDevice::Activate's audio client for one virtual endpoint.
+// The audio client of one virtual endpoint.
 IAudioClient* makeVirtualClient(std::shared_ptr<VirtualWorld> world,
                                 const virtualaudio::Endpoint& endpoint);
 

@@ -12,6 +12,7 @@ namespace platform::detail {
 bool underRemoteRoot(const std::filesystem::path& absolutePath);
 std::optional<win::UINT> declaredDriveType(char16_t letter);
 std::optional<std::uint64_t> readFailureOffset();
+void countReadFailure();
 void countCreateFile();
 void countReadFile(std::uint64_t bytesToRead);
 

@@ -23,17 +23,16 @@ bool skipDamaged(Impl& d)
     return true;
 }
 
-// Frames at the front of the current frame that lie before the seek target; the whole frame
-// is dropped (nullopt) when it ends at or before the target.
-std::optional<std::uint64_t> framesBeforeTarget(Impl& d)
+// Frames at the front of the current frame (starting at file frame FIRST, AV_NOPTS_VALUE when
+// unknown) that lie before the seek target; the whole frame is dropped (nullopt) when it ends at
+// or before the target.
+std::optional<std::uint64_t> framesBeforeTarget(Impl& d, std::int64_t first)
 {
     if (!d.skipToTarget)
         return 0;
     d.skipToTarget = false;
-    const std::int64_t timestamp = d.frame->best_effort_timestamp;
-    if (timestamp == AV_NOPTS_VALUE)
+    if (first == AV_NOPTS_VALUE)
         return 0;
-    const std::int64_t first = d.frameOfTimestamp(timestamp);
     const auto target = static_cast<std::int64_t>(d.targetFrame);
     if (first + d.frame->nb_samples <= target) {
         d.skipToTarget = true;
@@ -42,10 +41,25 @@ std::optional<std::uint64_t> framesBeforeTarget(Impl& d)
     return first < target ? static_cast<std::uint64_t>(target - first) : 0;
 }
 
+// The frame after the converted ones becomes the first one not yet delivered; once reading got
+// past the point of a restart, a later read error may restart again.
+void noteDelivered(Impl& d, std::int64_t first, std::uint64_t converted)
+{
+    if (first != AV_NOPTS_VALUE && first + static_cast<std::int64_t>(converted) > 0)
+        d.nextFrame = static_cast<std::uint64_t>(first + static_cast<std::int64_t>(converted));
+    else
+        d.nextFrame += converted;
+    if (d.readRestarted && d.nextFrame > d.restartFrame)
+        d.readRestarted = false;
+}
+
 Step convertFrame(Impl& d, std::string& error)
 {
     d.consecutiveErrors = 0;
-    const std::optional<std::uint64_t> drop = framesBeforeTarget(d);
+    const std::int64_t timestamp = d.frame->best_effort_timestamp;
+    // The frame's first frame of the file, AV_NOPTS_VALUE when unknown.
+    const std::int64_t first = timestamp != AV_NOPTS_VALUE ? d.frameOfTimestamp(timestamp) : AV_NOPTS_VALUE;
+    const std::optional<std::uint64_t> drop = framesBeforeTarget(d, first);
     const int room = drop ? swr_get_out_samples(d.resampler, d.frame->nb_samples) : 0;
     if (room < 1) {
         av_frame_unref(d.frame);
@@ -62,6 +76,7 @@ Step convertFrame(Impl& d, std::string& error)
     }
     d.output.setSize(static_cast<std::uint64_t>(converted) * blockAlign);
     d.output.dropFront(*drop * blockAlign);
+    noteDelivered(d, first, static_cast<std::uint64_t>(converted));
     return d.output.size() > 0 ? Step::BlockDone : Step::Continue;
 }
 
@@ -88,38 +103,20 @@ Step drainResampler(Impl& d, std::string& error, bool report)
     return Step::BlockDone;
 }
 
-// The time stamp just past PACKET, where reading resumes after a read error.
-void notePacketEnd(Impl& d, const AVPacket& packet)
-{
-    const std::int64_t start = packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts;
-    if (start != AV_NOPTS_VALUE)
-        d.resumeTimestamp = start + std::max<std::int64_t>(packet.duration, 0);
-}
-
-// After a restart, the packets up to the resume point were decoded before.
-bool alreadyDecoded(const Impl& d, const AVPacket& packet)
-{
-    const std::int64_t start = packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts;
-    return start != AV_NOPTS_VALUE && start < d.resumeTimestamp;
-}
-
-// A read error that is not the end of the file: reading restarts once at the end of the last
-// packet (on a network file the repositioning restarts the read-ahead there too).
+// A read error that is not the end of the file: the file is opened again (so a network file
+// gets a fresh read-ahead) and reading restarts once, exactly at the first frame not yet
+// delivered. A packet cut short by the error is decoded again whole.
 bool restartReading(Impl& d, int readError, std::string& error)
 {
-    if (d.readRestarted) {
+    const std::uint64_t frame = d.nextFrame;
+    if (d.readRestarted || reopenInput(d) < 0 || repositionDemuxer(d, frame) < 0 || restartPcm(d) < 0) {
         error = ffmpegMessage("The audio file could not be read: ", readError);
         return false;
     }
     d.readRestarted = true;
-    if (d.input->pb)
-        d.input->pb->error = 0;
-    const std::int64_t at = d.resumeTimestamp != AV_NOPTS_VALUE ? d.resumeTimestamp : d.startTime();
-    if (av_seek_frame(d.input, d.streamIndex, at, AVSEEK_FLAG_BACKWARD) < 0) {
-        error = ffmpegMessage("The audio file could not be read: ", readError);
-        return false;
-    }
-    d.skipBeforeResume = d.resumeTimestamp != AV_NOPTS_VALUE;
+    d.restartFrame = frame;
+    d.targetFrame = frame;
+    d.skipToTarget = frame != 0;
     return true;
 }
 
@@ -137,13 +134,10 @@ bool readStreamPacket(Impl& d, std::string& error)
                 return false;
             continue;
         }
-        if (d.packet->stream_index != d.streamIndex || (d.skipBeforeResume && alreadyDecoded(d, *d.packet))) {
+        if (d.packet->stream_index != d.streamIndex) {
             av_packet_unref(d.packet);
             continue;
         }
-        d.skipBeforeResume = false;
-        d.readRestarted = false;
-        notePacketEnd(d, *d.packet);
         return true;
     }
 }

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,12 +19,15 @@ extern "C" {
 #include "media/input/Input.h"
 #include "sound/decoder/AudioFileDecoder.h"
 #include "sound/decoder/detail/BlockBuffer.h"
+#include "sound/dsd/DsdConverter.h"
+#include "sound/dsp/TimeStretcher.h"
 #include "sound/records/AudioFormat.h"
 
 namespace Corvelane {
 
 struct AudioFileDecoder::Impl {
     // FFmpeg state.
+    std::filesystem::path path;  // of the open file, for reopening after a read error
     AVFormatContext* input = nullptr;
     CorvelaneVideo::PrefetchedInputHolder inputHolder{nullptr, CorvelaneVideo::destroyPrefetchedInput};
     AVFormatContext* iecMuxer = nullptr;
@@ -77,6 +81,8 @@ struct AudioFileDecoder::Impl {
     // Speed, read by the decoding thread at every block; set from any thread.
     std::atomic<double> speed{1.0};
     bool stretchActive = false;
+    TimeStretcher stretcher;
+    std::vector<double> stretched;  // the stretcher's output for the current block, reused
 
     std::vector<double> foldLeft;
     std::vector<double> foldRight;
@@ -88,6 +94,7 @@ struct AudioFileDecoder::Impl {
     std::uint32_t dsdRate = 0;
     std::uint64_t dsdDataBytes = 0;
     std::uint64_t dsdBytesPerFrame = 0;
+    std::unique_ptr<DsdConverter> dsdConverter;
     std::uint64_t dsdOutputFrame = 0;
     std::uint64_t dsdBytePosition = 0;
     std::uint64_t dsdSkipFrames = 0;
@@ -95,17 +102,19 @@ struct AudioFileDecoder::Impl {
     std::uint64_t dsdSeekBytes = 0;
     bool dsdFirstPacket = true;
     bool dsdFlushed = false;
+    std::vector<double> dsdPcm;                           // the frames one packet converted
+    std::vector<std::vector<std::uint8_t>> dsdChannelBytes;  // one channel of an interleaved packet each
 
     // Once the IEC 61937 muxer could not be prepared again after a seek, the output still expects
     // bursts: reads, seeks and rewinds fail with this message until the next open.
     bool passthroughLost = false;
     std::string passthroughLostError;
 
-    // A read error restarts reading once at resumeTimestamp (stream time base, the end of the
-    // last packet of the stream); packets before it were already decoded and are skipped.
+    // The first frame (file-relative) not yet delivered, where reading restarts once after a
+    // read error; restartFrame is where the last restart began.
+    std::uint64_t nextFrame = 0;
     bool readRestarted = false;
-    bool skipBeforeResume = false;
-    std::int64_t resumeTimestamp = AV_NOPTS_VALUE;
+    std::uint64_t restartFrame = 0;
 
     AVStream* stream() const { return input->streams[streamIndex]; }
     // The stream's first time stamp, the origin of every frame count (0 when unknown).

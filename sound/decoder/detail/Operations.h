@@ -21,6 +21,17 @@ bool decodePcm(AudioFileDecoder::Impl& d, std::string& error);
 
 void resetBuffers(AudioFileDecoder::Impl& d);
 
+// Lets the demuxer land at or before FILEFRAME (frames from the stream's first sample); the
+// result of av_seek_frame.
+int repositionDemuxer(AudioFileDecoder::Impl& d, std::uint64_t fileFrame);
+
+// Flushes the decoder, restarts libswresample and resets the buffers; the result of swr_init.
+int restartPcm(AudioFileDecoder::Impl& d);
+
+// Opens the file again from scratch, with a fresh read-ahead on network paths; the codec and the
+// stream index stay. 0, or the negative FFmpeg code of the failure.
+int reopenInput(AudioFileDecoder::Impl& d);
+
 // Files the SourceFormat under the address of d.format in the output registry.
 void publishSource(AudioFileDecoder::Impl& d);
 

@@ -84,6 +84,12 @@ TEST(DecoderClip, DurationAndSizesOfTheFile)
     EXPECT_EQ(first->matrix, 0);  // untagged and under 720 rows: BT.601
 }
 
+TEST(DecoderClip, FrameRateOfTheStreamWithinReason)
+{
+    EXPECT_NEAR(openDecoder(decoderClip("rate23976.mp4"))->frameRate(), 24000.0 / 1001, 1e-9);
+    EXPECT_EQ(openDecoder(decoderClip("rate1000.mp4"))->frameRate(), 25.0);
+}
+
 TEST(DecoderClip, GreyAv1HasNeutralChroma)
 {
     auto decoder = openDecoder(decoderClip("av1-gray.mkv"));

@@ -6,6 +6,7 @@
 #include "tests/support/Fixtures.h"
 
 #include "platform/files/TestSeam.h"
+#include "platform/threads/TestSeam.h"
 
 #include <gtest/gtest.h>
 
@@ -17,11 +18,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The error of a failed open; starting the decoder afterwards does nothing.
 std::string openError(const fs::path& path)
 {
     CorvelaneVideo::VideoDecoder decoder;
     std::string error = "stale";
     EXPECT_FALSE(decoder.open(path, error));
+    decoder.start();
+    EXPECT_FALSE(decoder.frontFrame());
     return error;
 }
 
@@ -133,14 +137,28 @@ TEST(DecoderErrors, AllocationFailureInTheThreadIsNotEnoughMemory)
 
 TEST(DecoderErrors, ThreadThatCannotStartEndsDecodingWithAnError)
 {
-    ScriptedFaults faults;
-    faults.threadFails = true;
-    ScopedDecoderCalls calls(ScriptedCalls::factory(faults, std::make_shared<ScriptedLog>()));
     auto decoder = openDecoder(decoderClip("h264.mp4"));
+    platform::seam::failThreadStarts(1);
     decoder->start();
+    platform::seam::resetThreadSeam();
     EXPECT_TRUE(decoder->atEnd());
     EXPECT_EQ(decoder->errorText(), "Not enough memory for this video.");
     decoder->stop();
+}
+
+TEST(DecoderThread, RunsInThePlaybackTask)
+{
+    const auto before = platform::seam::threadCallCounts();
+    {
+        auto decoder = openDecoder(decoderClip("h264.mp4"));
+        decoder->start();
+        ASSERT_TRUE(waitFront(*decoder));
+        decoder->stop();
+    }
+    const auto after = platform::seam::threadCallCounts();
+    EXPECT_EQ(after.mmcssJoins, before.mmcssJoins + 1);
+    EXPECT_EQ(after.mmcssReverts, before.mmcssReverts + 1);
+    EXPECT_EQ(after.lastMmcssTask, "Playback");
 }
 
 TEST(DecoderErrors, UnconvertiblePictureNamesItsFormat)
@@ -150,6 +168,26 @@ TEST(DecoderErrors, UnconvertiblePictureNamesItsFormat)
     const Scripted result = decodeScripted(faults);
     EXPECT_TRUE(result.pictures.empty());
     EXPECT_EQ(result.error, "Pixel format not supported: vaapi");
+}
+
+TEST(DecoderTimes, PicturesWithoutTimestampsAreOneFrameApart)
+{
+    ScriptedFaults faults;
+    faults.dropTimestamps = true;
+    const Scripted result = decodeScripted(faults, "rate23976.mp4");
+    ASSERT_EQ(result.pictures.size(), 12u);
+    for (std::size_t k = 0; k < result.pictures.size(); ++k)
+        EXPECT_NEAR(result.pictures[k]->time, k * 1001 / 24000.0, 1e-9) << k;
+}
+
+TEST(DecoderTimes, TimestampEarlierThanThePreviousIsRaisedToIt)
+{
+    ScriptedFaults faults;
+    faults.stampZeroAt = 10;
+    const Scripted result = decodeScripted(faults);
+    ASSERT_EQ(result.pictures.size(), 100u);
+    EXPECT_NEAR(result.pictures[10]->time, result.pictures[9]->time, 1e-12);
+    EXPECT_NEAR(result.pictures[11]->time, 11 / 25.0, 1e-6);
 }
 
 void expectIndices(const std::vector<Picture>& pictures, int first, int count)

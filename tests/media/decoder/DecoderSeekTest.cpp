@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <random>
+#include <regex>
 #include <thread>
 
 namespace CorvelaneTest {
@@ -53,7 +54,10 @@ TEST_P(DecoderSeek, FirstPictureAfterTheSeek)
     EXPECT_NEAR(first->time, c.firstIndex * frameStep, 1e-6);
     const std::vector<Picture> rest = pullAll(*decoder);
     EXPECT_EQ(static_cast<int>(rest.size()), 100 - c.firstIndex);
-    EXPECT_NE(decoder->lastSeekTiming().find("frames discarded"), std::string::npos);
+    const std::regex timingLine("seek call [0-9]+ ms; first packet [0-9]+ ms; first frame [0-9]+ ms; "
+                                "shown [0-9]+ ms; [0-9]+ packets, [0-9]+\\.[0-9] MB read, [0-9]+ "
+                                "frames discarded");
+    EXPECT_TRUE(std::regex_match(decoder->lastSeekTiming(), timingLine)) << decoder->lastSeekTiming();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -127,10 +131,7 @@ TEST(DecoderSeek, AtEndOnlyWithNothingQueuedAndNoSeekPending)
     ASSERT_TRUE(waitFront(*decoder));
     std::this_thread::sleep_for(100ms);  // the input has ended by now
     EXPECT_FALSE(decoder->atEnd());       // pictures are still queued
-    decoder->popFrame();
-    decoder->popFrame();
-    for (int i = 0; i < 5000 && !decoder->atEnd(); ++i)
-        std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(pullAll(*decoder).size(), 2u);
     ASSERT_TRUE(decoder->atEnd());
     decoder->seek(0.0);
     EXPECT_FALSE(decoder->atEnd());

@@ -180,6 +180,16 @@ INSTANTIATE_TEST_SUITE_P(
                       TroubleCase{"receive_error_in_p010", "hevc10.mkv", -1, 20, 50}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(HardwareFallback, ModeTwoFallsBackAtTheFirstHardwarePicture)
+{
+    auto log = std::make_shared<FakeHardwareLog>();
+    const DecodeRun run = decodeWithFake("h264.mp4", Script{}, log, 2);
+    EXPECT_EQ(log->hardwareOpens.load(), 1);
+    EXPECT_EQ(log->downloads.load(), 0);
+    EXPECT_EQ(run.fallbacks, 1);
+    expectEveryPictureOnce(run, 100);
+}
+
 // Seeks served while the hardware fails: 0 = exact, 1 = key frame; the seek comes before
 // start(), so the scripted packets are the first ones after it.
 DecodeRun seekWithFake(double target, bool keyFrame, const Script& script)

@@ -1,7 +1,6 @@
 #include "tests/media/decoder/ScriptedCalls.h"
 
 #include <new>
-#include <system_error>
 
 namespace CorvelaneTest {
 
@@ -46,17 +45,14 @@ int ScriptedCalls::receiveFrame(AVCodecContext* context, AVFrame* frame)
         return result;
     if (log->pictures.load() == faults.throwAfterPictures)
         throw std::bad_alloc();
-    ++log->pictures;
+    const int index = log->pictures++;
+    if (faults.dropTimestamps)
+        frame->pts = frame->best_effort_timestamp = AV_NOPTS_VALUE;
+    if (index == faults.stampZeroAt)
+        frame->pts = frame->best_effort_timestamp = 0;
     if (faults.pictureFormat != AV_PIX_FMT_NONE)
         frame->format = faults.pictureFormat;
     return result;
-}
-
-std::thread ScriptedCalls::startThread(std::function<void()> body)
-{
-    if (faults.threadFails)
-        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-    return DecoderCalls::startThread(std::move(body));
 }
 
 }  // namespace CorvelaneTest

@@ -80,7 +80,9 @@ TEST(OutputCapture, ExclusiveSixteenBitIsBitPerfect)
     EXPECT_EQ(backend.deviceName(), "Test output dac");
     EXPECT_EQ(backend.underrunCount(), 0u);
     expectCaptureStartsWith(sound.captureBytes(0), ffmpegBytes("-i " + flac + " -f s16le"));
-    EXPECT_NE(sound.sidecar(0).find("mode=exclusive"), std::string::npos);
+    const std::string sidecar = sound.sidecar(0);
+    EXPECT_NE(sidecar.find("mode=exclusive"), std::string::npos);
+    EXPECT_LT(sidecar.find("release"), sidecar.find("start"));
 }
 
 TEST(OutputCapture, TwentyFourBitInThirtyTwoBitContainersIsShiftedLeftEight)
@@ -118,7 +120,9 @@ TEST(OutputCapture, SharedResamplesLikeFfmpegAresample)
     EXPECT_FALSE(status.bitPerfect);
     EXPECT_FALSE(status.fallback);
     EXPECT_TRUE(status.reason.empty());
-    EXPECT_EQ(played.consumedAtStart, 0u);  // a shared stream starts with an empty buffer
+    // A shared stream starts with an empty buffer; an exclusive one is pre-rolled.
+    const std::string sidecar = sound.sidecar(0);
+    EXPECT_LT(sidecar.find("start"), sidecar.find("release"));
 
     std::vector<std::uint8_t> expectedBytes = ffmpegBytes(
         "-i " + flac +
