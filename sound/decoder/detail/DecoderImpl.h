@@ -19,6 +19,7 @@ extern "C" {
 #include "media/input/Input.h"
 #include "sound/decoder/AudioFileDecoder.h"
 #include "sound/decoder/detail/BlockBuffer.h"
+#include "sound/dsd/DsdConverter.h"
 #include "sound/dsp/TimeStretcher.h"
 #include "sound/records/AudioFormat.h"
 
@@ -66,8 +67,7 @@ struct AudioFileDecoder::Impl {
     bool hasTrackRange = false;
     std::uint64_t trackStart = 0;
     std::uint64_t trackLength = 0;
-    std::uint64_t trackDelivered = 0;
-    std::uint64_t trackPartialBytes = 0;  // bytes of a frame handed out only in part
+    std::uint64_t trackDelivered = 0;  // frames of the file taken into blocks since the last seek
 
     // Switches set by the engine.
     std::uint32_t dsdPolicy44 = 1;
@@ -93,6 +93,7 @@ struct AudioFileDecoder::Impl {
     std::uint32_t dsdRate = 0;
     std::uint64_t dsdDataBytes = 0;
     std::uint64_t dsdBytesPerFrame = 0;
+    std::unique_ptr<DsdConverter> dsdConverter;
     std::uint64_t dsdOutputFrame = 0;
     std::uint64_t dsdBytePosition = 0;
     std::uint64_t dsdSkipFrames = 0;
@@ -100,6 +101,8 @@ struct AudioFileDecoder::Impl {
     std::uint64_t dsdSeekBytes = 0;
     bool dsdFirstPacket = true;
     bool dsdFlushed = false;
+    std::vector<double> dsdPcm;                           // the frames one packet converted
+    std::vector<std::vector<std::uint8_t>> dsdChannelBytes;  // one channel of an interleaved packet each
 
     // Once the IEC 61937 muxer could not be prepared again after a seek, the output still expects
     // bursts: reads, seeks and rewinds fail with this message until the next open.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "sound/decoder/detail/DecoderImpl.h"
@@ -30,7 +31,7 @@ void foldToStereo(AudioFileDecoder::Impl& d);
 
 // DSD sources: the open step after the codec is known, the block maker, the seek to a
 // file-relative output frame and the release of the converter.
-bool openDsd(AudioFileDecoder::Impl& d, std::string& error);
+bool openDsd(AudioFileDecoder::Impl& d, const std::filesystem::path& path, std::string& error);
 bool decodeDsd(AudioFileDecoder::Impl& d, std::string& error);
 bool seekDsd(AudioFileDecoder::Impl& d, std::uint64_t frame, std::string& error);
 void closeDsd(AudioFileDecoder::Impl& d);
