@@ -1,0 +1,103 @@
+#include "tests/playback/ControllerRig.h"
+
+#include "platform/text/Paths.h"
+#include "tests/support/Fixtures.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <cmath>
+#include <cstring>
+#include <thread>
+
+namespace CorvelaneTest {
+
+using CorvelaneVideo::PlaybackController;
+
+ControllerRig::ControllerRig()
+{
+    auto paced = std::make_unique<PacedSoundOutput>();
+    output = paced.get();
+    controller = std::make_unique<PlaybackController>(std::move(paced), &sink);
+    PlaybackController* c = controller.get();
+    QObject::connect(c, &PlaybackController::stateChanged, [this](PlaybackController::State s) { states.push_back(s); });
+    QObject::connect(c, &PlaybackController::positionChanged,
+                     [this](double p) { positions.emplace_back(std::chrono::steady_clock::now(), p); });
+    QObject::connect(c, &PlaybackController::errorOccurred, [this](QString m) { errors.push_back(m.toStdString()); });
+    QObject::connect(c, &PlaybackController::audioStreamChanged, [this](int s) { audioStreams.push_back(s); });
+    QObject::connect(c, &PlaybackController::speedChanged, [this](double s) { speeds.push_back(s); });
+    QObject::connect(c, &PlaybackController::finished, [this] { ++finished; });
+    QObject::connect(c, &PlaybackController::soundSettingsRejected, [this] { ++rejected; });
+    QObject::connect(c, &PlaybackController::soundFellBackToShared, [this] { ++fellBack; });
+}
+
+ControllerRig::~ControllerRig() = default;
+
+bool ControllerRig::open(const std::string& fixtureName)
+{
+    const std::filesystem::path file = fixture(fixtureName);
+    return controller->open(platform::pathToWide(file), openError);
+}
+
+bool ControllerRig::runUntil(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const auto limit = static_cast<qint64>(ms * timingScale());
+    while (!done()) {
+        if (elapsed.elapsed() > limit)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    return true;
+}
+
+void ControllerRig::run(int ms)
+{
+    runUntil([] { return false; }, ms);
+}
+
+std::vector<ConsumedBeep> consumedBeeps(const PacedSoundOutput::Run& run)
+{
+    std::vector<ConsumedBeep> beeps;
+    const std::size_t channels = run.format.channels;
+    const std::size_t frames = run.bytes.size() / (8 * channels);
+    const double rate = run.format.sampleRate;
+    auto sample = [&](std::size_t frame) {
+        double value = 0.0;
+        std::memcpy(&value, run.bytes.data() + frame * channels * 8, 8);
+        return value;
+    };
+    std::size_t silentSince = 0;
+    bool inSilence = true;
+    for (std::size_t i = 0; i < frames; ++i) {
+        const bool loud = std::abs(sample(i)) > 1e-4;
+        if (!loud) {
+            if (!inSilence && i - silentSince > rate * 0.1)
+                inSilence = true;
+            continue;
+        }
+        silentSince = i;
+        if (!inSilence)
+            continue;
+        inSilence = false;
+        // 20 ms of the beep: its sign changes tell its frequency.
+        int crossings = 0;
+        const std::size_t end = std::min(frames, i + std::size_t(rate * 0.019));
+        for (std::size_t j = i + 1; j < end; ++j)
+            crossings += (sample(j) > 0) != (sample(j - 1) > 0);
+        const double hz = crossings / 2.0 / 0.019;
+        ConsumedBeep beep;
+        beep.second = int(std::lround((hz - 400.0) / 200.0));
+        beep.frame = i;
+        const std::size_t offset = i * channels * 8;
+        for (const PacedSoundOutput::Period& p : run.periods)
+            if (p.offset <= offset)
+                beep.at = p.at;
+        beeps.push_back(beep);
+    }
+    return beeps;
+}
+
+}  // namespace CorvelaneTest

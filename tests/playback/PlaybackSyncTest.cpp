@@ -1,0 +1,152 @@
+// Real-time playback of the A/V-sync clips: pictures against the sound the output consumed, the
+// end rules and the position reports.
+#include "tests/playback/ControllerRig.h"
+
+#include "tests/support/Fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+namespace CorvelaneTest {
+namespace {
+
+using CorvelaneVideo::PlaybackController;
+using Clock = std::chrono::steady_clock;
+
+double msBetween(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// Every beep of the first output run once, and picture 25k presented within the bound of the
+// start of beep k as it was consumed (the picture's 40 ms, the output's 10 ms period and 5 ms).
+void expectInSync(const ControllerRig& rig, int fromSecond, int toSecond, double soundShift = 0.0)
+{
+    const double d = 40.0;
+    const double period = PacedSoundOutput::periodMs;
+    const double slack = sanitized() ? 25.0 : 0.0;
+    const std::vector<PacedSoundOutput::Run> runs = rig.output->runs();
+    std::map<int, ConsumedBeep> beeps;
+    for (const PacedSoundOutput::Run& run : runs)
+        for (const ConsumedBeep& beep : consumedBeeps(run)) {
+            EXPECT_EQ(beeps.count(beep.second), 0u) << "beep " << beep.second << " consumed twice";
+            beeps[beep.second] = beep;
+        }
+    for (int k = fromSecond; k <= toSecond; ++k) {
+        ASSERT_EQ(beeps.count(k), 1u) << "beep " << k << " never consumed";
+        const int picture = 25 * k + int(std::lround(soundShift * 25));
+        const auto shown = std::find_if(rig.sink.shown.begin(), rig.sink.shown.end(),
+                                        [&](const RecordingSink::Shown& s) { return s.index == picture; });
+        ASSERT_NE(shown, rig.sink.shown.end()) << "picture " << picture << " never shown";
+        const double offset = msBetween(beeps[k].at, shown->at);
+        EXPECT_GE(offset, -(d / 2 + period + 5.0) - slack) << "picture " << picture << " early";
+        EXPECT_LE(offset, -d / 2 + 10.0 + slack) << "picture " << picture << " late";
+    }
+}
+
+TEST(PlaybackSync, PicturesMeetTheirBeepsAndTheEndIsExact)
+{
+    ControllerRig rig;
+    ASSERT_TRUE(rig.open("playback/avsync.mkv")) << rig.openError;
+    EXPECT_EQ(rig.controller->state, PlaybackController::Paused);
+    ASSERT_TRUE(rig.runUntil([&] { return !rig.sink.shown.empty(); }, 2000));
+    EXPECT_EQ(rig.sink.shown.front().index, 0);
+    rig.controller->play();
+    ASSERT_TRUE(rig.runUntil([&] { return rig.finished > 0; }, 12000));
+    rig.run(100);
+
+    EXPECT_EQ(rig.finished, 1);
+    EXPECT_EQ(rig.controller->state, PlaybackController::Ended);
+    EXPECT_EQ(rig.controller->position(), rig.controller->duration);
+    EXPECT_NEAR(rig.controller->duration, 10.0, 0.05);
+    EXPECT_LE(rig.controller->picturesDropped, 2);
+    EXPECT_FALSE(rig.sink.offGuiThread);
+    expectInSync(rig, 0, 9);
+
+    // Position reports about every 100 ms while playing.
+    std::vector<double> gaps;
+    for (std::size_t i = 1; i + 1 < rig.positions.size(); ++i)
+        gaps.push_back(msBetween(rig.positions[i - 1].first, rig.positions[i].first));
+    ASSERT_GT(gaps.size(), 80u);
+    std::sort(gaps.begin(), gaps.end());
+    EXPECT_NEAR(gaps[gaps.size() / 2], 100.0, 15.0 * timingScale());
+    EXPECT_EQ(rig.positions.back().second, rig.controller->duration);
+}
+
+TEST(PlaybackSync, PausedPlaybackReportsNoPosition)
+{
+    ControllerRig rig;
+    ASSERT_TRUE(rig.open("playback/avsync4.mkv")) << rig.openError;
+    rig.controller->play();
+    rig.run(300);
+    rig.controller->pause();
+    const double at = rig.controller->position();
+    const std::size_t reports = rig.positions.size();
+    EXPECT_GT(reports, 0u);
+    rig.run(400);
+    EXPECT_EQ(rig.positions.size(), reports);
+    EXPECT_EQ(rig.controller->position(), at);
+    const std::size_t pictures = rig.sink.shown.size();
+    rig.run(100);
+    EXPECT_EQ(rig.sink.shown.size(), pictures);
+}
+
+TEST(PlaybackEnd, SoundOnlyEndsWithItsSound)
+{
+    ControllerRig rig;
+    ASSERT_TRUE(rig.open("playback/sound.flac")) << rig.openError;
+    EXPECT_FALSE(rig.controller->hasVideo);
+    EXPECT_EQ(rig.sink.clears, 1);
+    const auto began = Clock::now();
+    rig.controller->play();
+    ASSERT_TRUE(rig.runUntil([&] { return rig.finished > 0; }, 4000));
+    const auto runs = rig.output->runs();
+    ASSERT_FALSE(runs.empty());
+    ASSERT_FALSE(runs.back().periods.empty());
+    // Within 100 ms of the last sound the output took.
+    EXPECT_LT(msBetween(runs.back().periods.back().at, Clock::now()), 100.0 * timingScale());
+    EXPECT_NEAR(msBetween(began, Clock::now()), 2000.0, 150.0 * timingScale());
+    EXPECT_EQ(rig.controller->position(), rig.controller->duration);
+}
+
+TEST(PlaybackEnd, VideoOnlyAtDoubleSpeedTakesHalfTheTime)
+{
+    ControllerRig rig;
+    ASSERT_TRUE(rig.open("playback/video10.mkv")) << rig.openError;
+    EXPECT_FALSE(rig.controller->hasAudio);
+    rig.controller->setSpeed(2.0);
+    ASSERT_TRUE(rig.runUntil([&] { return !rig.sink.shown.empty(); }, 2000));
+    const auto began = Clock::now();
+    rig.controller->play();
+    ASSERT_TRUE(rig.runUntil([&] { return rig.finished > 0; }, 8000));
+    EXPECT_NEAR(msBetween(began, Clock::now()), 5000.0, 150.0 * timingScale());
+    EXPECT_EQ(rig.finished, 1);
+}
+
+class ShortSound : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ShortSound, PicturesRunOnTheSteadyClockAfterTheSound)
+{
+    ControllerRig rig;
+    ASSERT_TRUE(rig.open(GetParam())) << rig.openError;
+    ASSERT_TRUE(rig.controller->hasAudio && rig.controller->hasVideo);
+    rig.controller->play();
+    ASSERT_TRUE(rig.runUntil([&] { return rig.finished > 0; }, 8000));
+    EXPECT_EQ(rig.finished, 1);
+    // No gap over two pictures between shown pictures after the first second.
+    double worst = 0.0;
+    for (std::size_t i = 1; i < rig.sink.shown.size(); ++i)
+        if (rig.sink.shown[i].time > rig.sink.shown.front().time + 1.0)
+            worst = std::max(worst, msBetween(rig.sink.shown[i - 1].at, rig.sink.shown[i].at));
+    EXPECT_LT(worst, 80.0 + (sanitized() ? 40.0 : 0.0));
+    EXPECT_GE(rig.sink.shown.back().index, 123);
+    EXPECT_LE(rig.controller->picturesDropped, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, ShortSound,
+                         ::testing::Values("playback/shortsound.mkv", "playback/shortsound.ts"));
+
+}  // namespace
+}  // namespace CorvelaneTest
