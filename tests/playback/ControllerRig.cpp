@@ -82,12 +82,17 @@ std::vector<ConsumedBeep> consumedBeeps(const PacedSoundOutput::Run& run)
         if (!inSilence)
             continue;
         inSilence = false;
-        // 20 ms of the beep: its sign changes tell its frequency.
+        // The beep's frequency from its sign changes over its loud span (shorter when stretched).
+        std::size_t last = i;
         int crossings = 0;
-        const std::size_t end = std::min(frames, i + std::size_t(rate * 0.019));
-        for (std::size_t j = i + 1; j < end; ++j)
+        const std::size_t gap = std::size_t(rate * 0.005);
+        for (std::size_t j = i + 1; j < frames && j - last < gap; ++j) {
+            if (std::abs(sample(j)) > 1e-4)
+                last = j;
             crossings += (sample(j) > 0) != (sample(j - 1) > 0);
-        const double hz = crossings / 2.0 / 0.019;
+        }
+        const double span = double(last - i + 1) / rate;
+        const double hz = crossings / 2.0 / span;
         ConsumedBeep beep;
         beep.second = int(std::lround((hz - 400.0) / 200.0));
         beep.frame = i;
