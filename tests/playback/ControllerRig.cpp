@@ -4,11 +4,11 @@
 #include "tests/support/Fixtures.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <cmath>
 #include <cstring>
-#include <thread>
 
 namespace CorvelaneTest {
 
@@ -41,21 +41,29 @@ bool ControllerRig::open(const std::string& fixtureName)
 
 bool ControllerRig::runUntil(const std::function<bool()>& done, int ms)
 {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    const auto limit = static_cast<qint64>(ms * timingScale());
-    while (!done()) {
-        if (elapsed.elapsed() > limit)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
-    return true;
+    if (done())
+        return true;
+    // A real event loop, as the program runs: the controller's precise timer fires on time.
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, [&] {
+        if (done())
+            loop.quit();
+    });
+    check.start(2);
+    QTimer::singleShot(static_cast<int>(ms * timingScale()), &loop, &QEventLoop::quit);
+    loop.exec();
+    return done();
 }
 
 void ControllerRig::run(int ms)
 {
     runUntil([] { return false; }, ms);
+}
+
+double schedulingAllowanceMs()
+{
+    return 15.0 * timingScale();
 }
 
 std::vector<ConsumedBeep> consumedBeeps(const PacedSoundOutput::Run& run)

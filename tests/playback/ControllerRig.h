@@ -46,6 +46,10 @@ public:
     std::string openError;
 };
 
+// How late a busy machine may run the 4 ms tick or the output's period thread, in milliseconds:
+// single pictures may miss a bound by this much, the median of a clip may not.
+double schedulingAllowanceMs();
+
 // The beeps in the bytes of one output run (engine samples: interleaved doubles).
 std::vector<ConsumedBeep> consumedBeeps(const PacedSoundOutput::Run& run);
 

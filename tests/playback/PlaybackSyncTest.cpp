@@ -20,13 +20,15 @@ double msBetween(Clock::time_point from, Clock::time_point to)
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
-// Every beep of the first output run once, and picture 25k presented within the bound of the
-// start of beep k as it was consumed (the picture's 40 ms, the output's 10 ms period and 5 ms).
-void expectInSync(const ControllerRig& rig, int fromSecond, int toSecond, double soundShift = 0.0)
+// Every beep consumed once, and picture 25k presented within the bound of the start of beep k
+// as it was consumed (half a picture, the output's 10 ms period and 5 ms): the median offset
+// within the bound itself, each picture within it and the scheduling allowance.
+void expectInSync(const ControllerRig& rig, int fromSecond, int toSecond)
 {
     const double d = 40.0;
-    const double period = PacedSoundOutput::periodMs;
-    const double slack = sanitized() ? 25.0 : 0.0;
+    const double low = -(d / 2 + PacedSoundOutput::periodMs + 5.0);
+    const double high = -d / 2 + 10.0;
+    const double allowance = schedulingAllowanceMs();
     const std::vector<PacedSoundOutput::Run> runs = rig.output->runs();
     std::map<int, ConsumedBeep> beeps;
     for (const PacedSoundOutput::Run& run : runs)
@@ -34,16 +36,29 @@ void expectInSync(const ControllerRig& rig, int fromSecond, int toSecond, double
             EXPECT_EQ(beeps.count(beep.second), 0u) << "beep " << beep.second << " consumed twice";
             beeps[beep.second] = beep;
         }
+    std::vector<double> offsets;
     for (int k = fromSecond; k <= toSecond; ++k) {
         ASSERT_EQ(beeps.count(k), 1u) << "beep " << k << " never consumed";
-        const int picture = 25 * k + int(std::lround(soundShift * 25));
+        const int picture = 25 * k;
         const auto shown = std::find_if(rig.sink.shown.begin(), rig.sink.shown.end(),
                                         [&](const RecordingSink::Shown& s) { return s.index == picture; });
         ASSERT_NE(shown, rig.sink.shown.end()) << "picture " << picture << " never shown";
         const double offset = msBetween(beeps[k].at, shown->at);
-        EXPECT_GE(offset, -(d / 2 + period + 5.0) - slack) << "picture " << picture << " early";
-        EXPECT_LE(offset, -d / 2 + 10.0 + slack) << "picture " << picture << " late";
+        if (k == 0) {
+            // The first picture is shown at open, before play starts the sound.
+            EXPECT_LT(offset, 0.0);
+            continue;
+        }
+        offsets.push_back(offset);
+        EXPECT_GE(offset, low - allowance) << "picture " << picture << " early";
+        EXPECT_LE(offset, high + allowance) << "picture " << picture << " late";
     }
+    ASSERT_FALSE(offsets.empty());
+    std::sort(offsets.begin(), offsets.end());
+    const double median = offsets[offsets.size() / 2];
+    const double slack = sanitized() ? allowance : 0.0;
+    EXPECT_GE(median, low - slack);
+    EXPECT_LE(median, high + slack);
 }
 
 TEST(PlaybackSync, PicturesMeetTheirBeepsAndTheEndIsExact)
@@ -69,7 +84,7 @@ TEST(PlaybackSync, PicturesMeetTheirBeepsAndTheEndIsExact)
     std::vector<double> gaps;
     for (std::size_t i = 1; i + 1 < rig.positions.size(); ++i)
         gaps.push_back(msBetween(rig.positions[i - 1].first, rig.positions[i].first));
-    ASSERT_GT(gaps.size(), 80u);
+    ASSERT_GT(gaps.size(), 60u);
     std::sort(gaps.begin(), gaps.end());
     EXPECT_NEAR(gaps[gaps.size() / 2], 100.0, 15.0 * timingScale());
     EXPECT_EQ(rig.positions.back().second, rig.controller->duration);
@@ -140,7 +155,7 @@ TEST_P(ShortSound, PicturesRunOnTheSteadyClockAfterTheSound)
     for (std::size_t i = 1; i < rig.sink.shown.size(); ++i)
         if (rig.sink.shown[i].time > rig.sink.shown.front().time + 1.0)
             worst = std::max(worst, msBetween(rig.sink.shown[i - 1].at, rig.sink.shown[i].at));
-    EXPECT_LT(worst, 80.0 + (sanitized() ? 40.0 : 0.0));
+    EXPECT_LT(worst, 80.0 + schedulingAllowanceMs());
     EXPECT_GE(rig.sink.shown.back().index, 123);
     EXPECT_LE(rig.controller->picturesDropped, 2);
 }

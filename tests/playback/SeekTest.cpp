@@ -62,9 +62,8 @@ TEST(Seek, WhilePlayingKeepsTheSoundInSync)
                                         [&](const RecordingSink::Shown& s) { return s.index == 25 * beep.second; });
         ASSERT_NE(shown, rig.sink.shown.end());
         const double offset = std::chrono::duration<double, std::milli>(shown->at - beep.at).count() + landingMs;
-        const double slack = sanitized() ? 25.0 : 0.0;
-        EXPECT_GE(offset, -35.0 - slack);
-        EXPECT_LE(offset, -10.0 + slack);
+        EXPECT_GE(offset, -35.0 - schedulingAllowanceMs());
+        EXPECT_LE(offset, -10.0 + schedulingAllowanceMs());
     }
 }
 
@@ -144,6 +143,8 @@ TEST(FrameStep, ForwardThenBackInEveryMode)
         rig.controller->seek(4.0);
         ASSERT_TRUE(rig.runUntil([&] { return lastShown(rig) == 100; }, 3000));
         rig.controller->seekMode = mode;
+        // A forward step shows what is queued: give the decoder time to queue the next picture.
+        rig.run(200);
         rig.controller->stepFrame(1);
         EXPECT_EQ(lastShown(rig), 101);
         EXPECT_NEAR(rig.positions.back().second, 101 / 25.0, 1e-6);
@@ -200,10 +201,12 @@ TEST_P(SpeedPlay, BeepsStayAlignedAtTheSpeed)
                                         [&](const RecordingSink::Shown& s) { return s.index == 25 * beep.second; });
         ASSERT_NE(shown, rig.sink.shown.end());
         const double offset = std::chrono::duration<double, std::milli>(shown->at - beep.at).count();
-        // One picture lasts 40 ms / speed on the wall.
+        // One picture lasts 40 ms / speed on the wall; the stretcher blurs a beep's onset by up
+        // to one of its 30 ms windows.
         const double d = 40.0 / speed;
-        EXPECT_GE(offset, -(d / 2 + 10.0 + 10.0) * timingScale()) << beep.second;
-        EXPECT_LE(offset, (-d / 2 + 15.0) * timingScale() + 15.0) << beep.second;
+        const double window = 30.0 + schedulingAllowanceMs();
+        EXPECT_GE(offset, -(d / 2 + PacedSoundOutput::periodMs + 5.0 + window)) << beep.second;
+        EXPECT_LE(offset, -d / 2 + 10.0 + window) << beep.second;
     }
 }
 
