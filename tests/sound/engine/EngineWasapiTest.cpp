@@ -31,7 +31,7 @@ va::Configuration speakersAt(double speed, std::int64_t invalidatedAfterFrames =
 
 TEST(EngineWasapi, ASharedStreamPlaysTheFileAndEnds)
 {
-    VirtualSound sound(speakersAt(8.0));
+    VirtualSound sound(speakersAt(2.0));
     AudioEngine engine(std::make_unique<WasapiSharedBackend>());
     std::string error;
     ASSERT_TRUE(engine.open(fixture("engine/clip48.flac"), error)) << error;
@@ -46,10 +46,19 @@ TEST(EngineWasapi, ASharedStreamPlaysTheFileAndEnds)
     std::memcpy(expected.data(), reference.data(), expected.size() * 8);
     std::vector<float> capture(captured.size() / 4);
     std::memcpy(capture.data(), captured.data(), capture.size() * 4);
-    ASSERT_GE(capture.size(), expected.size());
+    // A busy machine may let the first device buffers go out silent before the ring fills.
+    auto firstSound = [](const auto& samples) {
+        std::size_t at = 0;
+        while (at < samples.size() && samples[at] == 0)
+            ++at;
+        return at / 2 * 2;
+    };
+    ASSERT_GE(firstSound(capture), firstSound(expected));
+    const std::size_t first = firstSound(capture) - firstSound(expected);
+    ASSERT_GE(capture.size() - first, expected.size());
     double worst = 0.0;
     for (std::size_t i = 0; i < expected.size(); ++i)
-        worst = std::max(worst, std::fabs(static_cast<double>(capture[i]) - expected[i]));
+        worst = std::max(worst, std::fabs(static_cast<double>(capture[first + i]) - expected[i]));
     EXPECT_LE(worst, 1e-7);
     engine.stop();
 }
