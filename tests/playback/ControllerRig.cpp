@@ -39,11 +39,11 @@ bool ControllerRig::open(const std::string& fixtureName)
     return controller->open(platform::pathToWide(file), openError);
 }
 
-bool ControllerRig::runUntil(const std::function<bool()>& done, int ms)
+namespace {
+
+// A real event loop, as the program runs: the controller's precise timer fires on time.
+void runLoop(const std::function<bool()>& done, int ms)
 {
-    if (done())
-        return true;
-    // A real event loop, as the program runs: the controller's precise timer fires on time.
     QEventLoop loop;
     QTimer check;
     QObject::connect(&check, &QTimer::timeout, [&] {
@@ -51,19 +51,33 @@ bool ControllerRig::runUntil(const std::function<bool()>& done, int ms)
             loop.quit();
     });
     check.start(2);
-    QTimer::singleShot(static_cast<int>(ms * timingScale()), &loop, &QEventLoop::quit);
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+}  // namespace
+
+bool ControllerRig::runUntil(const std::function<bool()>& done, int ms)
+{
+    if (!done())
+        runLoop(done, static_cast<int>(ms * timingScale()));
     return done();
+}
+
+bool ControllerRig::playUntil(double seconds)
+{
+    const double from = controller->position();
+    return runUntil([&] { return controller->position() >= seconds; }, int((seconds - from) * 1000) + 2000);
 }
 
 void ControllerRig::run(int ms)
 {
-    runUntil([] { return false; }, ms);
+    runLoop([] { return false; }, ms);
 }
 
 double schedulingAllowanceMs()
 {
-    return 15.0 * timingScale();
+    return sanitized() ? 100.0 : 15.0;
 }
 
 std::vector<ConsumedBeep> consumedBeeps(const PacedSoundOutput::Run& run)

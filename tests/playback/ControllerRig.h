@@ -26,10 +26,12 @@ public:
     ~ControllerRig();
 
     bool open(const std::string& fixtureName);
-    // Runs the event loop for MS milliseconds (scaled for the build).
+    // Runs the event loop for MS milliseconds of playback (not scaled: the clips play in real time).
     void run(int ms);
     // Runs the event loop until DONE holds or MS (scaled) pass; the result of DONE.
     bool runUntil(const std::function<bool()>& done, int ms);
+    // Runs the event loop until the playback position reaches SECONDS.
+    bool playUntil(double seconds);
 
     RecordingSink sink;
     PacedSoundOutput* output = nullptr;  // owned by the controller's engine

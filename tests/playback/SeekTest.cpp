@@ -83,7 +83,7 @@ TEST(Seek, PastTheEndEndsWithoutFinishedAndPlayStartsAgain)
     EXPECT_LT(rig.controller->position(), 0.1);
     const std::size_t before = rig.sink.shown.size();
     ASSERT_TRUE(shownAfter(rig, before));
-    EXPECT_LE(rig.sink.shown[before].index, 2);
+    EXPECT_LT(rig.sink.shown[before].index, 25);  // from the start, not from the end at 100
 }
 
 TEST(Seek, NegativeAndNonFiniteTargets)

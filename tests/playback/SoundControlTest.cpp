@@ -30,7 +30,7 @@ TEST(AudioSwitch, WhilePlayingTheSecondStreamGoesOnFromThePosition)
     EXPECT_FALSE(rig.controller->selectAudioStream(0));  // the video stream
     EXPECT_TRUE(rig.controller->selectAudioStream(1));   // already playing
     rig.controller->play();
-    rig.run(1200);
+    ASSERT_TRUE(rig.playUntil(1.2));
     ASSERT_TRUE(rig.controller->selectAudioStream(2));
     ASSERT_TRUE(rig.runUntil([&] { return rig.finished > 0; }, 6000));
     EXPECT_EQ(rig.audioStreams, std::vector<int>{2});
@@ -73,7 +73,7 @@ TEST(AudioSwitch, AFailedStartBringsTheOldSoundBack)
     ControllerRig rig;
     ASSERT_TRUE(rig.open("playback/twoaudio.mkv")) << rig.openError;
     rig.controller->play();
-    rig.run(300);
+    ASSERT_TRUE(rig.playUntil(0.3));
     rig.output->failStarts(1, "The audio device could not be started.");
     ASSERT_TRUE(rig.controller->selectAudioStream(2));
     ASSERT_TRUE(rig.runUntil([&] { return !rig.errors.empty(); }, 3000));
@@ -108,7 +108,7 @@ TEST(SoundStart, BusyExclusiveDeviceFallsBackToSharedOnce)
     rig.controller->seekMode = 1;
     // Just before 30 s, so that the beep of 30 s is whole in the run after the seek.
     rig.controller->seek(29.9);
-    rig.run(1300);
+    ASSERT_TRUE(rig.playUntil(31.1));
     runs = rig.output->runs();
     ASSERT_TRUE(runs.back().succeeded);
     EXPECT_EQ(runs.back().mode, OutputMode::Shared);
@@ -157,7 +157,7 @@ TEST(SoundSettingsChange, RejectedDeviceRestoresTheOldSettings)
     ControllerRig rig;
     ASSERT_TRUE(rig.open("playback/avsync4.mkv")) << rig.openError;
     rig.controller->play();
-    rig.run(300);
+    ASSERT_TRUE(rig.playUntil(0.3));
     rig.output->rejectDevice("gone");
     SoundSettings settings = rig.controller->soundSettings;
     settings.device = "gone";
@@ -190,7 +190,7 @@ TEST(SoundFailure, LostDeviceIsNotTheEndOfTheFile)
     ASSERT_TRUE(rig.open("playback/sound.flac")) << rig.openError;
     const auto began = std::chrono::steady_clock::now();
     rig.controller->play();
-    rig.run(500);
+    ASSERT_TRUE(rig.playUntil(0.5));
     rig.output->loseDevice("The audio device was removed.");
     ASSERT_TRUE(rig.runUntil([&] { return !rig.errors.empty(); }, 1000));
     EXPECT_EQ(rig.errors[0], "The audio device was removed.");
@@ -206,7 +206,7 @@ TEST(TailSeek, PastTheSoundRunsOnTheSteadyClockWithoutReplaying)
     ControllerRig rig;
     ASSERT_TRUE(rig.open("playback/shortsound.mkv")) << rig.openError;
     rig.controller->play();
-    rig.run(300);
+    ASSERT_TRUE(rig.playUntil(0.3));
     rig.controller->seekMode = 1;
     rig.controller->seek(3.0);
     const std::size_t runsAtSeek = rig.output->runs().size();
@@ -230,8 +230,8 @@ TEST(OpenErrors, MissingFileKeepsTheOldPlayback)
     EXPECT_FALSE(rig.controller->open(platform::pathToWide(fixtureDir() / "playback/missing.mkv"), error));
     EXPECT_EQ(error.rfind("The file could not be opened: ", 0), 0u) << error;
     EXPECT_EQ(rig.controller->state, PlaybackController::Playing);
-    rig.run(300);
-    EXPECT_GT(rig.controller->position(), 0.2);
+    EXPECT_TRUE(rig.playUntil(1.0));
+    EXPECT_EQ(rig.controller->path, platform::pathToWide(fixture("playback/avsync4.mkv")));
 }
 
 TEST(OpenErrors, SubtitleOnlyFileHasNothingToPlay)
