@@ -218,15 +218,7 @@ TEST_F(SubtitleOverlayPaint, BitmapCuesLandOnThePictureRectangle)
 {
     track.playResX = 100;
     track.playResY = 50;
-    SubtitleCue cue;
-    cue.start = 0;
-    cue.end = 2;
-    cue.x = 10;
-    cue.y = 5;
-    cue.width = 4;
-    cue.height = 2;
-    cue.pixels.assign(8, 0xFFFF0000u);
-    addCue(cue);
+    addCue(CorvelaneTest::bitmapCue(10, 5, 4, 2, 8));
     const PixelRect picture{100, 50, 200, 100};
     const PixelRect textArea{0, 0, 400, 200};
     appearance.forceColour = true;
@@ -243,17 +235,8 @@ TEST_F(SubtitleOverlayPaint, BitmapCuesLandOnThePictureRectangle)
 
 TEST_F(SubtitleOverlayPaint, BitmapWhosePixelCountIsWrongPaintsNothing)
 {
-    SubtitleCue cue;
-    cue.start = 0;
-    cue.end = 2;
-    cue.width = 65536;
-    cue.height = 65536;  // the product wraps to 0 in 32 bits
-    addCue(cue);
-    SubtitleCue shortCue = cue;
-    shortCue.width = 4;
-    shortCue.height = 2;
-    shortCue.pixels.assign(7, 0xFFFFFFFFu);
-    addCue(shortCue);
+    addCue(CorvelaneTest::bitmapCue(0, 0, 65536, 65536, 0));  // the product wraps to 0 in 32 bits
+    addCue(CorvelaneTest::bitmapCue(0, 0, 4, 2, 7));
     EXPECT_FALSE(paint(400, 200));
     EXPECT_TRUE(image.isEmpty());
 }
