@@ -22,6 +22,9 @@ int main(int argc, char** argv)
     std::setlocale(LC_ALL, "");
     ::testing::InitGoogleTest(&argc, argv);
 #if defined(CORVELANE_TEST_QT_APP)
+    // Test discovery runs the executable without CTest's environment: stay headless there too.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     return RUN_ALL_TESTS();

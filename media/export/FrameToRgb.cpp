@@ -1,6 +1,7 @@
 #include "media/export/FrameToRgb.h"
 
 #include "media/export/ToneMapper.h"
+#include "media/picture/ColourMatrix.h"
 #include "media/picture/FramePlanes.h"
 
 #include <algorithm>
@@ -15,23 +16,6 @@ namespace CorvelaneVideo {
 namespace {
 
 constexpr double toneMapExposure = 1.6;
-
-struct Coefficients {
-    double kr;
-    double kb;
-};
-
-Coefficients coefficientsFor(int matrix)
-{
-    switch (matrix) {
-    case VideoFrame::MatrixBt601:
-        return {0.299, 0.114};
-    case VideoFrame::MatrixBt2020:
-        return {0.2627, 0.0593};
-    default:
-        return {0.2126, 0.0722};
-    }
-}
 
 // The normalised Y', Cb', Cr' of every 8-bit code, so the per-pixel work is the matrix alone.
 struct Normalised {
@@ -94,7 +78,7 @@ bool frameToRgb(const VideoFrame& frame, int width, int height, std::vector<std:
     const int x0 = (width - fw) / 2;
     const int y0 = (height - fh) / 2;
 
-    const Coefficients k = coefficientsFor(frame.matrix);
+    const MatrixCoefficients k = matrixCoefficients(frame.matrix);
     const double kg = 1.0 - k.kr - k.kb;
     const Normalised norm = normalisedFor(frame.fullRange);
 

@@ -1,9 +1,12 @@
 #include "media/export/PngWriter.h"
 
+#include "platform/files/WinFiles.h"
+
 #include <zlib.h>
 
 #include <array>
 #include <cstddef>
+#include <cstdio>
 #include <utility>
 
 namespace CorvelaneVideo {
@@ -79,6 +82,19 @@ bool encodePng(int width, int height, const std::uint8_t* pixels, std::vector<st
     appendChunk(out, "IEND", nullptr, 0);
     file = std::move(out);
     return true;
+}
+
+bool writePng(const std::u16string& path, int width, int height, const std::uint8_t* pixels)
+{
+    std::vector<std::uint8_t> file;
+    if (!encodePng(width, height, pixels, file))
+        return false;
+    FILE* out = win::_wfopen(path.c_str(), u"wb");
+    if (!out)
+        return false;
+    const bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
+    const bool closed = std::fclose(out) == 0;
+    return written && closed;
 }
 
 }  // namespace CorvelaneVideo

@@ -54,7 +54,8 @@ struct Endpoint {
 enum class Call {
     CoCreateInstance, GetDevice, GetDefaultAudioEndpoint, Activate, IsFormatSupported,
     Initialize, GetMixFormat, GetBufferSize, SetEventHandle, GetService, Start, Stop,
-    GetCurrentPadding, GetBuffer, ReleaseBuffer
+    GetCurrentPadding, GetBuffer, ReleaseBuffer,
+    ReleaseClient  // the last reference to an audio client goes away
 };
 
 enum class Pace { RealTime, Stepped };

@@ -82,6 +82,9 @@ std::uint64_t AudioFileDecoder::read(std::uint8_t* destination, std::uint64_t si
             std::string error;
             if (!makeBlock(d, error)) {
                 d.lastError = error;
+                // At the end of the stream the stretcher still holds its last window.
+                if (error.empty() && !d.passthrough && detail::finishSpeed(d))
+                    continue;
                 break;
             }
             if (!d.passthrough) {

@@ -105,8 +105,8 @@ void TimeStretcher::finish(std::vector<double>& output)
     const std::uint64_t owed = static_cast<std::uint64_t>(
         DspMath::nearest(std::max(static_cast<double>(end) - position_, 0.0) / speed));
     const std::size_t begin = output.size();
-    // The last windows may reach past the end: they read silence there and are cut to length.
-    const std::uint64_t lastStart = end > windowFrames_ ? end - windowFrames_ : 0;
+    // The search keeps the last windows inside the stream where it can; a window that still
+    // reaches past the end reads silence there, and the result is cut to length.
     std::uint64_t produced = 0;
     while (!primed_ || produced + overlapFrames_ < owed) {
         const std::uint64_t needed = analysisIndex() + windowFrames_ + searchRadius_;
@@ -115,7 +115,7 @@ void TimeStretcher::finish(std::vector<double>& output)
             input_.resize(input_.size() + padding * channels_, 0.0);
             mono_.resize(mono_.size() + padding, 0.0);
         }
-        step(lastStart + windowFrames_, speed, output);
+        step(end, speed, output);
         produced += overlapFrames_;
     }
     output.insert(output.end(), tail_.begin(), tail_.end());

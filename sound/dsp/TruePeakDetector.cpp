@@ -68,20 +68,31 @@ std::vector<std::vector<double>> designPhases(std::uint32_t factor)
     return phases;
 }
 
-// Four running sums keep the multiply-adds independent of each other.
-double dot(const double* a, const double* b, std::size_t n)
+// Every phase over one window at once: tap j of all phases lies side by side, so the phases'
+// sums run in parallel; each phase keeps four partial sums over interleaved taps so the
+// additions do not wait on one another.
+template <std::uint32_t Factor>
+double largestPhase(const double* window, const double* interleaved, std::size_t length)
 {
-    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
-    std::size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        s0 += a[i] * b[i];
-        s1 += a[i + 1] * b[i + 1];
-        s2 += a[i + 2] * b[i + 2];
-        s3 += a[i + 3] * b[i + 3];
+    constexpr std::size_t lanes = 4;
+    double sums[lanes][Factor] = {};
+    std::size_t j = 0;
+    for (; j + lanes <= length; j += lanes) {
+        for (std::size_t lane = 0; lane < lanes; ++lane) {
+            const double sample = window[j + lane];
+            const double* taps = interleaved + (j + lane) * Factor;
+            for (std::uint32_t p = 0; p < Factor; ++p)
+                sums[lane][p] += taps[p] * sample;
+        }
     }
-    for (; i < n; ++i)
-        s0 += a[i] * b[i];
-    return (s0 + s1) + (s2 + s3);
+    for (; j < length; ++j) {
+        for (std::uint32_t p = 0; p < Factor; ++p)
+            sums[0][p] += interleaved[j * Factor + p] * window[j];
+    }
+    double peak = 0.0;
+    for (std::uint32_t p = 0; p < Factor; ++p)
+        peak = std::max(peak, std::fabs((sums[0][p] + sums[1][p]) + (sums[2][p] + sums[3][p])));
+    return peak;
 }
 
 }  // namespace
@@ -95,10 +106,14 @@ void TruePeakDetector::prepare(double sampleRate, std::uint64_t channels)
     historyLength_ = 0;
     for (const std::vector<double>& phase : phases_)
         historyLength_ = std::max(historyLength_, phase.size());
-    reversed_.assign(phases_.size(), std::vector<double>(historyLength_, 0.0));
-    for (std::size_t p = 0; p < phases_.size(); ++p)
-        std::reverse_copy(phases_[p].begin(), phases_[p].end(),
-                          reversed_[p].end() - static_cast<std::ptrdiff_t>(phases_[p].size()));
+    // Reversed (oldest sample first) and aligned to the newest sample; shorter phases start
+    // with zeros.
+    interleaved_.assign(historyLength_ * factor_, 0.0);
+    for (std::size_t p = 0; p < phases_.size(); ++p) {
+        const std::vector<double>& taps = phases_[p];
+        for (std::size_t i = 0; i < taps.size(); ++i)
+            interleaved_[(historyLength_ - 1 - i) * factor_ + p] = taps[i];
+    }
     history_.assign(channels_ * historyLength_ * 2, 0.0);
     position_ = 0;
 }
@@ -125,8 +140,9 @@ double TruePeakDetector::process(const double* frame, bool measure)
         }
         // Oldest to newest: the newest sample lies at position + length.
         const double* window = ring + position_ + 1;
-        for (const std::vector<double>& taps : reversed_)
-            peak = std::max(peak, std::fabs(dot(window, taps.data(), length)));
+        const double largest = factor_ == 4 ? largestPhase<4>(window, interleaved_.data(), length)
+                                            : largestPhase<2>(window, interleaved_.data(), length);
+        peak = std::max(peak, largest);
     }
     if (++position_ == length)
         position_ = 0;

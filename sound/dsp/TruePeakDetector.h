@@ -29,9 +29,9 @@ private:
     std::uint32_t factor_ = 1;
     std::uint64_t delay_ = 0;
     std::vector<std::vector<double>> phases_;
-    // Each phase reversed and zero-padded to the history length, so a measure is one contiguous
-    // dot product per phase over the doubled history below.
-    std::vector<std::vector<double>> reversed_;
+    // Tap j of every phase side by side (phases reversed and zero-padded to the history
+    // length), so one pass over a contiguous window of the doubled history measures all phases.
+    std::vector<double> interleaved_;
     std::size_t historyLength_ = 1;
     // Per channel, the ring written twice (at i and i + length) so any window is contiguous.
     std::vector<double> history_;

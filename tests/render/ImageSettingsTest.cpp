@@ -59,6 +59,8 @@ struct ParseCase {
     double expected;
 };
 
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.line; }
+
 class ImageSettingsParse : public CorvelaneTest::GermanNumbers,
                            public ::testing::WithParamInterface<ParseCase> {};
 

@@ -41,6 +41,7 @@ public:
 
     ~VirtualClient() override
     {
+        world_->hangPoint(Call::ReleaseClient);
         {
             std::lock_guard lock(mutex_);
             quit_ = true;

@@ -19,6 +19,8 @@ extern "C" {
 #include "media/input/Input.h"
 #include "sound/decoder/AudioFileDecoder.h"
 #include "sound/decoder/detail/BlockBuffer.h"
+#include "sound/dsd/DsdConverter.h"
+#include "sound/dsp/TimeStretcher.h"
 #include "sound/records/AudioFormat.h"
 
 namespace Corvelane {
@@ -79,6 +81,8 @@ struct AudioFileDecoder::Impl {
     // Speed, read by the decoding thread at every block; set from any thread.
     std::atomic<double> speed{1.0};
     bool stretchActive = false;
+    TimeStretcher stretcher;
+    std::vector<double> stretched;  // the stretcher's output for the current block, reused
 
     std::vector<double> foldLeft;
     std::vector<double> foldRight;
@@ -90,6 +94,7 @@ struct AudioFileDecoder::Impl {
     std::uint32_t dsdRate = 0;
     std::uint64_t dsdDataBytes = 0;
     std::uint64_t dsdBytesPerFrame = 0;
+    std::unique_ptr<DsdConverter> dsdConverter;
     std::uint64_t dsdOutputFrame = 0;
     std::uint64_t dsdBytePosition = 0;
     std::uint64_t dsdSkipFrames = 0;
@@ -97,6 +102,8 @@ struct AudioFileDecoder::Impl {
     std::uint64_t dsdSeekBytes = 0;
     bool dsdFirstPacket = true;
     bool dsdFlushed = false;
+    std::vector<double> dsdPcm;                           // the frames one packet converted
+    std::vector<std::vector<std::uint8_t>> dsdChannelBytes;  // one channel of an interleaved packet each
 
     // Once the IEC 61937 muxer could not be prepared again after a seek, the output still expects
     // bursts: reads, seeks and rewinds fail with this message until the next open.

@@ -5,15 +5,13 @@
 #include "media/probe/FfmpegError.h"
 #include "sound/decoder/detail/Operations.h"
 #include "sound/decoder/detail/Seams.h"
+#include "sound/fold/StereoFold.h"
 #include "sound/registry/BackendRegistry.h"
 
 namespace Corvelane::detail {
 namespace {
 
 using Impl = AudioFileDecoder::Impl;
-
-// The largest channel count whose frame of 64-bit samples fits the 16-bit block align.
-constexpr int largestEngineChannels = 8191;
 
 constexpr AVCodecID losslessCodecs[] = {
     AV_CODEC_ID_FLAC, AV_CODEC_ID_SHORTEN, AV_CODEC_ID_ALAC,        AV_CODEC_ID_TTA,    AV_CODEC_ID_WAVPACK,
@@ -128,8 +126,10 @@ void noteDsd(Impl& d)
         d.isDsd = true;
         d.dsdPlanar = codec.planar;
         d.dsdLsbFirst = codec.lsbFirst;
-        // FFmpeg reports DSD rates in bytes per second per channel.
-        d.dsdRate = static_cast<std::uint32_t>(d.codec->sample_rate) * 8u;
+        // FFmpeg reports DSD rates in bytes per second per channel; a rate whose bits do not fit
+        // 32 bits stays 0 and is refused as unsupported.
+        const int bytesPerSecond = d.codec->sample_rate;
+        d.dsdRate = bytesPerSecond > 0 && bytesPerSecond <= 0x1FFFFFFF ? static_cast<std::uint32_t>(bytesPerSecond) * 8u : 0;
     }
 }
 
@@ -180,7 +180,7 @@ bool describeSource(Impl& d, const std::filesystem::path& path, std::string& err
     d.codecName = d.codec->codec->name;
 
     // The byte rate must fit the 32-bit field of the format the engine and the output share.
-    const std::uint64_t deliveredChannels = d.channels > largestEngineChannels ? 2 : d.channels;
+    const std::uint64_t deliveredChannels = stereoFoldApplies(d.channels) ? 2 : d.channels;
     const std::uint64_t bytesPerSecond = deliveredChannels * 8 * std::uint64_t{d.sourceRate};
     if (d.sourceRate < 1 || d.channels == 0 || bytesPerSecond > std::numeric_limits<std::uint32_t>::max()) {
         error = "The audio stream has an unsupported sample rate or channel layout.";
@@ -210,16 +210,6 @@ bool prepareConversion(Impl& d, std::string& error)
         return false;
     }
     return true;
-}
-
-void setFormat(Impl& d)
-{
-    d.format.sampleRate = d.sourceRate;
-    d.format.channels = d.foldActive ? 2 : d.channels;
-    d.format.bitsPerSample = 64;
-    d.format.blockAlign = static_cast<std::uint16_t>(8 * d.format.channels);
-    d.format.reserved = 0;
-    d.format.bytesPerSecond = d.format.blockAlign * d.sourceRate;
 }
 
 void tryPassthrough(Impl& d)
@@ -279,7 +269,7 @@ bool openStream(Impl& d, const std::filesystem::path& path, std::string& error)
 {
     if (!openFile(d, path, error) || !openCodec(d, error) || !describeSource(d, path, error))
         return false;
-    if (d.isDsd && !openDsd(d, error))
+    if (d.isDsd && !openDsd(d, path, error))
         return false;
     if (!d.isDsd && !prepareConversion(d, error))
         return false;
@@ -289,10 +279,10 @@ bool openStream(Impl& d, const std::filesystem::path& path, std::string& error)
         error = "The audio decoder buffers could not be allocated.";
         return false;
     }
-    d.foldActive = d.channels > largestEngineChannels;
+    d.foldActive = stereoFoldApplies(d.channels);
     if (d.foldActive)
         buildStereoFold(d);
-    setFormat(d);
+    d.format = enginePcmFormat(d.sourceRate, d.channels);
     prepareSpeed(d);
     tryPassthrough(d);
     publishSource(d);

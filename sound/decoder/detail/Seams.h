@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "sound/decoder/detail/DecoderImpl.h"
@@ -11,10 +12,12 @@
 namespace Corvelane::detail {
 
 // Time stretcher (speed): prepared at open, run on every new PCM block after the fold, reset by
-// every seek and rewind.
+// every seek and rewind; at the end of the stream finishSpeed makes a last block of what the
+// stretcher still holds (false when there is none).
 void prepareSpeed(AudioFileDecoder::Impl& d);
 void applySpeed(AudioFileDecoder::Impl& d);
 void resetSpeed(AudioFileDecoder::Impl& d);
+bool finishSpeed(AudioFileDecoder::Impl& d);
 
 // IEC 61937 passthrough: prepares the muxer (false, possibly with a message, when the stream
 // does not qualify), frees it, and makes the next block of bursts (false at the end or on error).
@@ -28,7 +31,7 @@ void foldToStereo(AudioFileDecoder::Impl& d);
 
 // DSD sources: the open step after the codec is known, the block maker, the seek to a
 // file-relative output frame and the release of the converter.
-bool openDsd(AudioFileDecoder::Impl& d, std::string& error);
+bool openDsd(AudioFileDecoder::Impl& d, const std::filesystem::path& path, std::string& error);
 bool decodeDsd(AudioFileDecoder::Impl& d, std::string& error);
 bool seekDsd(AudioFileDecoder::Impl& d, std::uint64_t frame, std::string& error);
 void closeDsd(AudioFileDecoder::Impl& d);

@@ -1,10 +1,14 @@
 #include "media/export/PngWriter.h"
 
+#include "platform/text/Paths.h"
+#include "tests/support/Fixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <zlib.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 using namespace CorvelaneVideo;
@@ -90,6 +94,76 @@ TEST(PngWriter, EmptyInputIsRefused)
     EXPECT_FALSE(encodePng(1, -1, pixel, file));
     EXPECT_FALSE(encodePng(1, 1, nullptr, file));
     EXPECT_EQ(file, std::vector<std::uint8_t>{9});
+}
+
+}  // namespace
+
+namespace {
+
+std::u16string u16(const std::filesystem::path& path)
+{
+    return platform::pathToUtf16(path);
+}
+
+// A 5 x 3 picture whose every byte differs, so a misplaced byte shows.
+std::vector<std::uint8_t> testPixels()
+{
+    std::vector<std::uint8_t> pixels(5 * 3 * 4);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<std::uint8_t>(i * 37 + 11);
+    return pixels;
+}
+
+// The same picture as ffmpeg's rgb24: R, G, B per pixel.
+std::string asRgb24(const std::vector<std::uint8_t>& pixels)
+{
+    std::string rgb;
+    for (std::size_t i = 0; i < pixels.size(); i += 4)
+        rgb += {static_cast<char>(pixels[i + 2]), static_cast<char>(pixels[i + 1]), static_cast<char>(pixels[i])};
+    return rgb;
+}
+
+TEST(PngWriter, FileReadsBackByteExactThroughFfmpeg)
+{
+    CorvelaneTest::TempDir dir;
+    const auto path = dir / "picture.png";
+    const std::vector<std::uint8_t> pixels = testPixels();
+    ASSERT_TRUE(writePng(u16(path), 5, 3, pixels.data()));
+    const CorvelaneTest::CommandResult decoded = CorvelaneTest::runCommand(
+        "ffmpeg -v error -i " + CorvelaneTest::shellQuote(path.string()) + " -f rawvideo -pix_fmt rgb24 -");
+    ASSERT_EQ(decoded.exitCode, 0);
+    EXPECT_EQ(decoded.output, asRgb24(pixels));
+}
+
+TEST(PngWriter, NonAsciiNameAndOverwrite)
+{
+    CorvelaneTest::TempDir dir;
+    const std::u16string name = u"Schnappschuss \u00e4\u00f6\u00fc \u65e5\u672c.png";
+    const std::u16string path = u16(dir.path()) + u"/" + name;
+    const std::vector<std::uint8_t> pixels = testPixels();
+    CorvelaneTest::writeText(platform::pathFromUtf16(path), std::string(100000, 'x'));
+    ASSERT_TRUE(writePng(path, 5, 3, pixels.data()));
+    const std::vector<std::uint8_t> written = CorvelaneTest::readBytes(platform::pathFromUtf16(path));
+    std::vector<std::uint8_t> expected;
+    ASSERT_TRUE(encodePng(5, 3, pixels.data(), expected));
+    EXPECT_EQ(written, expected);
+}
+
+TEST(PngWriter, ReportsEveryFailureAsFalse)
+{
+    CorvelaneTest::TempDir dir;
+    const std::vector<std::uint8_t> pixels = testPixels();
+    EXPECT_FALSE(writePng(u16(dir / "missing" / "folder.png"), 5, 3, pixels.data()));
+    EXPECT_FALSE(writePng(u"/dev/full", 5, 3, pixels.data()));
+    EXPECT_FALSE(writePng(u16(dir.path()), 5, 3, pixels.data()));  // a folder
+    const auto empty = dir / "empty.png";
+    EXPECT_FALSE(writePng(u16(empty), 0, 3, pixels.data()));
+    EXPECT_FALSE(std::filesystem::exists(empty));
+    // A large picture fails in the write itself, not only at the close.
+    std::vector<std::uint8_t> noise(1024 * 1024 * 4);
+    for (std::size_t i = 0; i < noise.size(); ++i)
+        noise[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 13);
+    EXPECT_FALSE(writePng(u"/dev/full", 1024, 1024, noise.data()));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // Each scripted endpoint configuration gives the start result, text and status the output
 // promises for it.
+#include "platform/files/ModuleFileName.h"
+#include "platform/text/Unicode.h"
 #include "platform/threads/TestSeam.h"
 #include "sound/log/EngineLog.h"
 #include "tests/sound/output/OutputRig.h"
@@ -7,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <sstream>
 
 using namespace Corvelane;
 using namespace CorvelaneTest;
@@ -171,3 +176,40 @@ TEST_P(OutputEndpoint, StartGivesThePromisedResult)
 
 INSTANTIATE_TEST_SUITE_P(Configurations, OutputEndpoint, ::testing::ValuesIn(endpointCases),
                          [](const ::testing::TestParamInfo<EndpointCase>& info) { return info.param.name; });
+
+TEST(OutputDiagnostics, OpenedAndRefusedStartsWriteTheirVariants)
+{
+    TempDir dir;
+    win::setModuleFileNameForTest(platform::utf8ToUtf16((dir.path() / "player").string()));
+    ::setenv("CORVELANE_AUDIO_DIAGNOSTICS", "1", 1);
+    va::Configuration configuration;
+    configuration.endpoints.push_back(va::standardEndpoint("main", "Speakers"));
+    configuration.endpoints.front().exclusiveRefused = true;
+    configuration.speed = 4.0;
+    VirtualSound sound(configuration);
+    EngineSide engine(44100, 2);
+    engine.publish(pcmSource(44100, 2, 16));
+    engine.feed(std::vector<std::uint8_t>(4410 * 16, 0));
+    const std::filesystem::path file = dir.path() / "wasapi-runtime-diagnostics.txt";
+    auto text = [&] {
+        std::ifstream in(file);
+        std::stringstream all;
+        all << in.rdbuf();
+        return all.str();
+    };
+
+    WasapiSharedBackend backend;
+    backend.setMode(OutputMode::AutoDirect);
+    std::string error;
+    ASSERT_TRUE(engine.start(backend, error)) << error;
+    backend.stop();
+    EXPECT_EQ(text().rfind("mode=AUDCLNT_SHAREMODE_SHARED\n", 0), 0u);
+    EXPECT_NE(text().find("requested_mode=AutoDirect\nfallback=YES\nfallback_reason=Exclusive mode is switched off"),
+              std::string::npos);
+
+    backend.setMode(OutputMode::Exclusive);
+    EXPECT_FALSE(engine.start(backend, error));
+    EXPECT_EQ(text().rfind("requested_mode=Exclusive\nmode=AUDCLNT_SHAREMODE_EXCLUSIVE (failed)\n", 0), 0u);
+    ::unsetenv("CORVELANE_AUDIO_DIAGNOSTICS");
+    win::setModuleFileNameForTest(std::nullopt);
+}

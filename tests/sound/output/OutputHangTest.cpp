@@ -185,3 +185,48 @@ TEST(OutputHang, RealStartDeadlineIsEightSeconds)
     EXPECT_LT(seconds, 10.5);
     EXPECT_EQ(error, notResponding);
 }
+
+TEST(OutputHang, FailedStartWhoseCleanUpHangsIsBounded)
+{
+    setOutputDeadlines({8000ms, 1000ms, 300ms, 2000ms});
+    va::Configuration configuration = hangingIn(va::Call::ReleaseClient);
+    configuration.startFailures = 1;
+    VirtualSound sound(configuration);
+    EngineSide engine(48000, 2);
+    engine.publish(sixteenBitStereo(48000));
+    WasapiSharedBackend backend;
+    const std::size_t errorsBefore = deviceErrors();
+    std::string error;
+    auto begin = std::chrono::steady_clock::now();
+    EXPECT_FALSE(engine.start(backend, error));
+    EXPECT_LT(secondsSince(begin), 0.3 * timingScale() + 1.0);
+    EXPECT_EQ(error, "The audio device could not be started (error 0x80004005).");
+    EXPECT_EQ(deviceErrors() - errorsBefore, 1u);
+    EXPECT_EQ(va::hungCalls(), 1);
+    letReleasedThreadFinish();
+    engine.feed(std::vector<std::uint8_t>(4800 * 16, 0));
+    EXPECT_TRUE(engine.start(backend, error)) << error;
+    backend.stop();
+}
+
+TEST(OutputHang, SecondStartWhileThePreviousStreamWillNotStop)
+{
+    setOutputDeadlines({8000ms, 1000ms, 300ms, 2000ms});
+    VirtualSound sound(hangingIn(va::Call::Stop, 1.0));
+    EngineSide engine(48000, 2);
+    engine.publish(sixteenBitStereo(48000));
+    engine.feed(std::vector<std::uint8_t>(48000 * 16, 0), false);
+    WasapiSharedBackend backend;
+    std::string error;
+    ASSERT_TRUE(engine.start(backend, error)) << error;
+    // The new start stops the old stream first; that stop hangs and is given up, and the new
+    // stream runs on fresh state instead of failing after the start deadline.
+    auto begin = std::chrono::steady_clock::now();
+    EXPECT_TRUE(engine.start(backend, error)) << error;
+    EXPECT_LT(secondsSince(begin), 0.3 * timingScale() + 1.0);
+    EXPECT_EQ(engine.state(), EngineState::Playing);
+    letReleasedThreadFinish();
+    EXPECT_EQ(engine.state(), EngineState::Playing);
+    backend.stop();
+    EXPECT_EQ(engine.state(), EngineState::Stopped);
+}

@@ -238,3 +238,26 @@ TEST(OutputLoop, NewBackendDefaults)
     std::unique_ptr<IAudioBackend> made = createDefaultAudioBackend();
     EXPECT_EQ(made->mode(), OutputMode::Shared);
 }
+
+TEST(OutputLoop, EngineSamplesWithoutASourceRecordAreFloatingPoint)
+{
+    va::Configuration configuration = speakers();
+    configuration.endpoints.front().exclusiveFormats = {{48000, 2, 64, 64, true, 0, 0}};
+    VirtualSound sound(configuration);
+    EngineSide engine(48000, 2);  // nothing published for its key
+    std::vector<double> values = floatExactNoise(4800 * 2);
+    values[1] = 1.0 / 3.0;  // only doubles carry this unchanged
+    engine.feed(bytesOf(values));
+    ASSERT_TRUE(waitUntil([&] { return engine.endOfStream.load(); }, 2000ms));
+    WasapiSharedBackend backend;
+    backend.setMode(OutputMode::Exclusive);
+    std::string error;
+    ASSERT_TRUE(engine.start(backend, error)) << error;
+    ASSERT_TRUE(waitUntil([&] { return engine.state() == EngineState::Stopped; }, 5000ms));
+    backend.stop();
+    EXPECT_NE(sound.sidecar(0).find("container_bits=64\nvalid_bits=64\nfloat=1"), std::string::npos);
+    std::vector<std::uint8_t> capture = sound.captureBytes(0);
+    std::vector<std::uint8_t> expected = bytesOf(values);
+    ASSERT_GE(capture.size(), expected.size());
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), capture.begin()));
+}

@@ -1,0 +1,1 @@
+corvelane_test(gpu LIBS corvelane_platform_gpu)
