@@ -14,7 +14,7 @@
 // glibc's frames). It is not ours to free.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libp11-kit.so\nleak:__argz_add_sep\n";
+    return "leak:libp11-kit.so\nleak:__argz_add_sep\nleak:libfontconfig.so\n";
 }
 
 int main(int argc, char** argv)

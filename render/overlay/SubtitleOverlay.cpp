@@ -8,9 +8,10 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPainterPathStroker>
 
 #include <algorithm>
-#include <cstring>
+#include <limits>
 
 namespace CorvelaneVideo {
 
@@ -130,18 +131,106 @@ void paintBackgroundBox(QPainter& painter, const SubtitleLine& line, double x, d
                             pad * 0.6, pad * 0.6, Qt::AbsoluteSize);
 }
 
+// The path split into its separate shapes: a subpath joins the shape whose bounds it touches
+// (holes, accents), and a new shape starts where the next one stands apart. Qt's antialiased
+// rasterizer slows down sharply with the number of elements in one fill, so a line of text is
+// filled glyph by glyph.
+std::vector<QPainterPath> separateShapes(const QPainterPath& path)
+{
+    std::vector<QPainterPath> shapes;
+    QPainterPath subpath;
+    QRectF shapeBounds;
+    const auto closeSubpath = [&] {
+        if (subpath.isEmpty())
+            return;
+        const QRectF bounds = subpath.boundingRect();
+        if (!shapes.empty() && bounds.intersects(shapeBounds)) {
+            shapes.back().addPath(subpath);
+            shapeBounds |= bounds;
+        } else {
+            shapes.push_back(subpath);
+            shapes.back().setFillRule(path.fillRule());
+            shapeBounds = bounds;
+        }
+        subpath = QPainterPath();
+    };
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (e.isMoveTo()) {
+            closeSubpath();
+            subpath.moveTo(e);
+        } else if (e.isLineTo()) {
+            subpath.lineTo(e);
+        } else if (e.isCurveTo() && i + 2 < path.elementCount()) {
+            subpath.cubicTo(e, path.elementAt(i + 1), path.elementAt(i + 2));
+            i += 2;
+        }
+    }
+    closeSubpath();
+    return shapes;
+}
+
+void fillShapes(QPainter& painter, const std::vector<QPainterPath>& shapes, const QColor& colour)
+{
+    if (colour.alpha() == 255 || shapes.size() < 2) {
+        for (const QPainterPath& shape : shapes)
+            painter.fillPath(shape, colour);
+        return;
+    }
+    // Overlapping shapes filled one by one would add up a translucent colour: they are filled
+    // opaque into a layer, which is laid down once with the colour's alpha.
+    QRectF bounds;
+    for (const QPainterPath& shape : shapes)
+        bounds |= shape.boundingRect();
+    const QRectF visible = painter.transform().inverted().mapRect(QRectF(0, 0, painter.device()->width(), painter.device()->height()));
+    const QRect layerRect = bounds.intersected(visible).toAlignedRect();
+    if (layerRect.isEmpty())
+        return;
+    QImage layer(layerRect.size(), QImage::Format_ARGB32_Premultiplied);
+    if (layer.isNull())
+        return;
+    layer.fill(Qt::transparent);
+    {
+        QPainter layerPainter(&layer);
+        layerPainter.setRenderHints(painter.renderHints());
+        layerPainter.translate(-layerRect.topLeft());
+        QColor opaque = colour;
+        opaque.setAlpha(255);
+        for (const QPainterPath& shape : shapes)
+            layerPainter.fillPath(shape, opaque);
+    }
+    painter.save();
+    painter.setOpacity(colour.alphaF());
+    painter.drawImage(layerRect.topLeft(), layer);
+    painter.restore();
+}
+
 void paintRun(QPainter& painter, const SubtitleRun& run, const SubtitleStyle& style, QPointF baseline,
               double outlineWidth, double shadowOffset)
 {
     QPainterPath path;
     path.addText(baseline, run.font, run.text);
-    if (shadowOffset > 0.0)
-        painter.fillPath(path.translated(shadowOffset, shadowOffset), assColour(style.backColour));
-    if (outlineWidth > 0.0) {
-        painter.strokePath(path, QPen(assColour(style.outlineColour), 2.0 * outlineWidth, Qt::SolidLine,
-                                      Qt::RoundCap, Qt::RoundJoin));
+    const std::vector<QPainterPath> shapes = separateShapes(path);
+    if (shadowOffset > 0.0) {
+        std::vector<QPainterPath> shadow;
+        shadow.reserve(shapes.size());
+        for (const QPainterPath& shape : shapes)
+            shadow.push_back(shape.translated(shadowOffset, shadowOffset));
+        fillShapes(painter, shadow, assColour(style.backColour));
     }
-    painter.fillPath(path, run.colour);
+    if (outlineWidth > 0.0) {
+        QPainterPathStroker stroker;
+        stroker.setWidth(2.0 * outlineWidth);
+        stroker.setDashPattern(Qt::SolidLine);
+        stroker.setCapStyle(Qt::RoundCap);
+        stroker.setJoinStyle(Qt::RoundJoin);
+        std::vector<QPainterPath> outline;
+        outline.reserve(shapes.size());
+        for (const QPainterPath& shape : shapes)
+            outline.push_back(stroker.createStroke(shape));
+        fillShapes(painter, outline, assColour(style.outlineColour));
+    }
+    fillShapes(painter, shapes, run.colour);
 }
 
 // True when the cue painted anything.
@@ -197,8 +286,12 @@ bool renderSubtitleOverlay(const SubtitleTrackData& track, double t, int width, 
                            OverlayImage& out, const SubtitleAppearance& appearance,
                            const PixelRect* textArea, const PixelRect* pictureRect)
 {
-    out = OverlayImage();
-    if (width < 1 || height < 1)
+    // The caller's buffer is kept for the next painting: a 1080p image is 8 MB to fault in anew.
+    out.width = 0;
+    out.height = 0;
+    out.pixels.clear();
+    if (width < 1 || height < 1
+        || static_cast<std::int64_t>(width) * height * 4 > std::numeric_limits<std::int32_t>::max())
         return false;
     const std::vector<std::int32_t> active = activeEventsAt(track, t);
     if (active.empty())
@@ -208,10 +301,10 @@ bool renderSubtitleOverlay(const SubtitleTrackData& track, double t, int width, 
     const double sy = area.height / (track.playResY > 0 ? double(track.playResY) : defaultPlayResY);
     const double sx = track.playResX > 0 ? area.width / double(track.playResX) : sy;
 
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull())
-        return false;
-    image.fill(Qt::transparent);
+    // Zeroed bytes are the transparent image; the painter draws straight into the result.
+    out.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
+    QImage image(out.pixels.data(), width, height, static_cast<qsizetype>(width) * 4,
+                 QImage::Format_ARGB32_Premultiplied);
     bool drew = false;
     {
         QPainter painter(&image);
@@ -229,15 +322,12 @@ bool renderSubtitleOverlay(const SubtitleTrackData& track, double t, int width, 
             }
         }
     }
-    if (!drew)
+    if (!drew) {
+        out.pixels.clear();
         return false;
+    }
     out.width = width;
     out.height = height;
-    out.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
-    for (int row = 0; row < height; ++row) {
-        std::memcpy(out.pixels.data() + static_cast<std::size_t>(row) * width * 4, image.constScanLine(row),
-                    static_cast<std::size_t>(width) * 4);
-    }
     return true;
 }
 
