@@ -15,11 +15,7 @@
 // and fontconfig's caches.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libp11-kit.so
-leak:__argz_add_sep
-leak:libdbus-1.so
-leak:libfontconfig.so
-";
+    return "leak:libp11-kit.so\nleak:__argz_add_sep\nleak:libdbus-1.so\nleak:libfontconfig.so\n";
 }
 
 int main(int argc, char** argv)
