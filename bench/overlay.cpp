@@ -1,16 +1,21 @@
 // Subtitle painting against libass on the same cue: painting a two-line cue into a 1080p overlay
 // (ours: one renderSubtitleOverlay; peer: the per-frame cost of ffmpeg's "subtitles" filter on a
-// 1080p BGRA stream, the same stream without the filter subtracted).
+// 1080p BGRA stream, the same stream without the filter subtracted). And the renderer's cost of
+// one tick's setSubtitleTime on a 5000-cue track while the active cue stays the same.
 #include "bench/support/Bench.h"
 
 #include "media/subtitles/SubtitleParser.h"
 #include "media/subtitles/SubtitleTrack.h"
 #include "render/overlay/SubtitleOverlay.h"
 #include "render/settings/SubtitleAppearance.h"
+#include "render/widget/VideoRenderer.h"
+#include "platform/gpu/TestSeam.h"
+#include "tests/support/TestFrames.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 
 #include <clocale>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -63,13 +68,64 @@ void benchPaint()
                theirs * 1e3, "ms");
 }
 
+void benchSubtitleTime()
+{
+    auto track = std::make_shared<SubtitleTrackData>();
+    for (int i = 0; i < 5000; ++i) {
+        SubtitleCue cue;
+        cue.start = i * 2.0;
+        cue.end = i * 2.0 + 1.5;
+        cue.text = "Cue " + std::to_string(i);
+        track->cues.push_back(cue);
+    }
+    track->sortCues();
+    // Only the renderer's own work counts: the stand-in device draws and presents nothing.
+    platform::seam::setGpuRasterOff(true);
+    VideoRenderer renderer;
+    renderer.resize(1280, 720);
+    renderer.show();
+    QCoreApplication::processEvents();
+    renderer.presentFrame(CorvelaneTest::uniformFrame(64, 36, CorvelaneTest::Ycc{16, 128, 128}));
+    renderer.setSubtitleTrack(track);
+    renderer.setSubtitleTime(5000.2);
+    if (!platform::seam::swapChainOf(reinterpret_cast<win::HWND>(renderer.winId()))) {
+        std::fprintf(stderr, "overlay: the renderer has no presenter here (no window system?)\n");
+        return;
+    }
+    constexpr int calls = 200000;
+    const double seconds = bestSeconds(5, [&] {
+        for (int k = 0; k < calls; ++k)
+            renderer.setSubtitleTime(5000.2 + k * 1e-6);
+    });
+    printFigure("subtitle-time-5000-cues", seconds / calls * 1e6, "us", 5.0);
+}
+
+// The renderer needs a real window: that measure runs in a second process of this program on
+// an X server of its own.
+void benchSubtitleTimeUnderXvfb()
+{
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+    const std::string command = "xvfb-run -a -s '-screen 0 1920x1080x24' env QT_QPA_PLATFORM=xcb " + quote(self.string())
+        + " --subtitle-time 2>/dev/null";
+    if (std::system(command.c_str()) != 0)
+        std::fprintf(stderr, "overlay: the renderer measure did not run\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    const bool subtitleTime = argc > 1 && std::string(argv[1]) == "--subtitle-time";
+    if (!subtitleTime)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
+    if (subtitleTime) {
+        benchSubtitleTime();
+        return 0;
+    }
     benchPaint();
+    std::fflush(stdout);
+    benchSubtitleTimeUnderXvfb();
     return 0;
 }
