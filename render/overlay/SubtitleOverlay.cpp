@@ -33,6 +33,8 @@ struct PaintContext {
     const SubtitleAppearance& appearance;
     PixelRect area;
     const PixelRect* pictureRect;
+    int imageWidth;
+    int imageHeight;
     double sx;
     double sy;
     double bottomStack = 0.0;
@@ -46,10 +48,11 @@ void paintBitmapCue(PaintContext& ctx, const SubtitleCue& cue)
     const PixelRect reference =
         ctx.pictureRect && ctx.pictureRect->width > 0 && ctx.pictureRect->height > 0 ? *ctx.pictureRect
                                                                                      : ctx.area;
+    // Without a play resolution the cue's coordinates are taken as pixels of the whole image.
     const double kx = reference.width
-        / (ctx.track.playResX > 0 ? double(ctx.track.playResX) : std::max(1.0, double(bitmap.width())));
+        / (ctx.track.playResX > 0 ? double(ctx.track.playResX) : std::max(1.0, double(ctx.imageWidth)));
     const double ky = reference.height
-        / (ctx.track.playResY > 0 ? double(ctx.track.playResY) : std::max(1.0, double(bitmap.height())));
+        / (ctx.track.playResY > 0 ? double(ctx.track.playResY) : std::max(1.0, double(ctx.imageHeight)));
     const QRectF target(reference.x + cue.x * kx, reference.y + cue.y * ky, cue.width * kx, cue.height * ky);
     ctx.painter.save();
     ctx.painter.resetTransform();
@@ -311,7 +314,7 @@ bool renderSubtitleOverlay(const SubtitleTrackData& track, double t, int width, 
         painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
         painter.setClipRect(QRect(0, 0, width, height));
         painter.translate(area.x, area.y);
-        PaintContext ctx{painter, track, appearance, area, pictureRect, sx, sy};
+        PaintContext ctx{painter, track, appearance, area, pictureRect, width, height, sx, sy};
         for (const std::int32_t index : active) {
             const SubtitleCue& cue = track.cues[static_cast<std::size_t>(index)];
             if (cue.isBitmap()) {

@@ -218,19 +218,25 @@ TEST_F(SubtitleOverlayPaint, BitmapCuesLandOnThePictureRectangle)
 {
     track.playResX = 100;
     track.playResY = 50;
-    addCue(CorvelaneTest::bitmapCue(10, 5, 4, 2, 8));
+    addCue(CorvelaneTest::bitmapCue(10, 6, 4, 2, 8));
     const PixelRect picture{100, 50, 200, 100};
     const PixelRect textArea{0, 0, 400, 200};
     appearance.forceColour = true;
     appearance.colour = 0x00FF00;
     ASSERT_TRUE(paint(400, 200, &textArea, &picture));
-    EXPECT_EQ(inkBox(image), QRect(120, 60, 8, 4));
-    EXPECT_EQ(opaqueBoxOf(image, 0xFF0000), QRect(120, 60, 8, 4));
+    EXPECT_EQ(inkBox(image), QRect(120, 62, 8, 4));
+    EXPECT_EQ(opaqueBoxOf(image, 0xFF0000), QRect(120, 62, 8, 4));
 
     // Without a picture rectangle the text area is the reference.
     const PixelRect area{0, 100, 200, 100};
     ASSERT_TRUE(paint(400, 200, &area));
-    EXPECT_EQ(inkBox(image), QRect(20, 110, 8, 4));
+    EXPECT_EQ(inkBox(image), QRect(20, 112, 8, 4));
+
+    // Without a play resolution the cue stands in pixels of the whole image.
+    track.playResX = 0;
+    track.playResY = 0;
+    ASSERT_TRUE(paint(400, 200, &textArea, &picture));
+    EXPECT_EQ(inkBox(image), QRect(105, 53, 2, 1));
 }
 
 TEST_F(SubtitleOverlayPaint, BitmapWhosePixelCountIsWrongPaintsNothing)
