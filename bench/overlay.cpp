@@ -10,6 +10,7 @@
 #include "render/settings/SubtitleAppearance.h"
 #include "render/widget/VideoRenderer.h"
 #include "platform/gpu/TestSeam.h"
+#include "tests/support/CueTracks.h"
 #include "tests/support/TestFrames.h"
 
 #include <QApplication>
@@ -70,15 +71,7 @@ void benchPaint()
 
 void benchSubtitleTime()
 {
-    auto track = std::make_shared<SubtitleTrackData>();
-    for (int i = 0; i < 5000; ++i) {
-        SubtitleCue cue;
-        cue.start = i * 2.0;
-        cue.end = i * 2.0 + 1.5;
-        cue.text = "Cue " + std::to_string(i);
-        track->cues.push_back(cue);
-    }
-    track->sortCues();
+    const auto track = CorvelaneTest::numberedCueTrack(5000);
     // Only the renderer's own work counts: the stand-in device draws and presents nothing.
     platform::seam::setGpuRasterOff(true);
     VideoRenderer renderer;

@@ -45,20 +45,6 @@ CorvelaneVideo::SubtitleCue textCue(double start, double end, const std::string&
     return cue;
 }
 
-CorvelaneVideo::SubtitleCue bitmapCue(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
-                                      std::size_t pixelCount, std::uint32_t pixel)
-{
-    CorvelaneVideo::SubtitleCue cue;
-    cue.start = 0.0;
-    cue.end = 2.0;
-    cue.x = x;
-    cue.y = y;
-    cue.width = width;
-    cue.height = height;
-    cue.pixels.assign(pixelCount, pixel);
-    return cue;
-}
-
 std::uint32_t pixelAt(const CorvelaneVideo::OverlayImage& image, int x, int y)
 {
     const std::uint8_t* p = image.pixels.data() + (static_cast<std::size_t>(y) * image.width + x) * 4;

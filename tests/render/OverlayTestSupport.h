@@ -3,6 +3,7 @@
 #pragma once
 
 #include "media/subtitles/SubtitleTrack.h"
+#include "tests/support/CueTracks.h"
 #include "render/overlay/OverlayImage.h"
 
 #include <QRect>
@@ -25,10 +26,6 @@ inline const char* testFontName()
 CorvelaneVideo::SubtitleStyle plainStyle(std::int32_t alignment = 2);
 
 CorvelaneVideo::SubtitleCue textCue(double start, double end, const std::string& text, bool assStyled = false);
-
-// A bitmap cue from 0 to 2 s at (X, Y) of WIDTH x HEIGHT with PIXELCOUNT pixels of one value.
-CorvelaneVideo::SubtitleCue bitmapCue(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
-                                      std::size_t pixelCount, std::uint32_t pixel = 0xFFFF0000u);
 
 // The bounding box of the pixels whose alpha is above ALPHAFLOOR; empty when there are none.
 QRect inkBox(const CorvelaneVideo::OverlayImage& image, int alphaFloor = 0);

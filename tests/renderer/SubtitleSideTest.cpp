@@ -3,6 +3,7 @@
 #include "media/subtitles/SubtitleTrack.h"
 #include "platform/gpu/TestSeam.h"
 #include "render/settings/SubtitleAppearance.h"
+#include "tests/support/CueTracks.h"
 #include "tests/support/TestFrames.h"
 
 #include <QApplication>
@@ -61,18 +62,10 @@ QRect brightBox(const VideoRenderer& renderer, int level, bool redOnly = false)
 
 std::shared_ptr<SubtitleTrackData> textTrack(int cueCount)
 {
-    auto track = std::make_shared<SubtitleTrackData>();
+    auto track = CorvelaneTest::numberedCueTrack(cueCount);
     SubtitleStyle style = defaultSubtitleStyle();
     style.fontName = "DejaVu Sans";
     track->styles = {style};
-    for (int i = 0; i < cueCount; ++i) {
-        SubtitleCue cue;
-        cue.start = i * 2.0;
-        cue.end = i * 2.0 + 1.5;
-        cue.text = "Cue " + std::to_string(i);
-        track->cues.push_back(cue);
-    }
-    track->sortCues();
     return track;
 }
 
@@ -180,15 +173,7 @@ TEST_F(RendererSubtitles, BitmapCuesFollowThePictureRectangle)
     auto track = std::make_shared<SubtitleTrackData>();
     track->playResX = 100;
     track->playResY = 50;
-    SubtitleCue cue;
-    cue.start = 0.0;
-    cue.end = 2.0;
-    cue.x = 50;
-    cue.y = 25;
-    cue.width = 10;
-    cue.height = 5;
-    cue.pixels.assign(50, 0xFFFF0000u);
-    track->cues = {cue};
+    track->cues = {CorvelaneTest::bitmapCue(50, 25, 10, 5, 50)};
     track->sortCues();
     SubtitleAppearance whole;
     whole.inside = false;  // bitmaps still follow the picture
