@@ -31,6 +31,8 @@ TEST(AutoTrim, APeakOfOnePointTwoFiveIsLoweredAndLogged)
     rig.open(fixture("autotrim/peak125.wav"));
     ASSERT_TRUE(waitForVolume(rig, trimmed)) << rig.output->volume();
     EXPECT_NEAR(rig.output->volume(), 0.79084f, 1e-5f);
+    // The line follows the gain on the scan thread.
+    EXPECT_TRUE(waitUntil([&] { return !logMessagesSince(mark, "autotrim").empty(); }, 10000ms));
     EXPECT_EQ(logMessagesSince(mark, "autotrim"), std::vector<std::string>{trimLine});
 }
 
