@@ -54,10 +54,11 @@ TEST(AutoTrim, FullScaleAndDsdAreLeftAlone)
 TEST(AutoTrim, ReopeningTrimsAtOnceFromTheCache)
 {
     EngineRig rig;
+    const std::string first = logMark();
     rig.open(fixture("autotrim/peak125.wav"));
-    ASSERT_TRUE(waitForVolume(rig, trimmed));
+    ASSERT_TRUE(waitUntil([&] { return !logMessagesSince(first, "autotrim").empty(); }, 10000ms));
     rig.open(fixture("engine/clip48.flac"));
-    EXPECT_TRUE(waitForVolume(rig, 1.0f));
+    EXPECT_EQ(rig.output->volume(), 1.0f);
     const std::string mark = logMark();
     rig.open(fixture("autotrim/peak125.wav"));
     // No wait: the cached peak is applied on the opening thread, inside open.
