@@ -36,17 +36,15 @@ std::unique_ptr<VideoDecoder> openDecoder(const std::filesystem::path& path)
     return decoder;
 }
 
-int decodeAll(const std::filesystem::path& path)
+void decodeAll(const std::filesystem::path& path)
 {
     auto decoder = openDecoder(path);
     decoder->start();
-    int pictures = 0;
     for (;;) {
         if (decoder->frontFrame()) {
             decoder->popFrame();
-            ++pictures;
         } else if (decoder->atEnd()) {
-            return pictures;
+            return;
         } else {
             std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
@@ -68,12 +66,10 @@ void firstPictureAfterSeek(const std::filesystem::path& path, double target, boo
 void benchDecode(const std::string& name, const std::filesystem::path& path, const std::string& peer,
                  const std::string& peerCommand)
 {
-    int pictures = 0;
-    const double ours = bestSeconds(runs, [&] { pictures = decodeAll(path); });
+    // Both decode the same pictures, so the ratio of times is that of pictures per second.
+    const double ours = bestSeconds(runs, [&] { decodeAll(path); });
     const double theirs = bestCommandSeconds(runs, peerCommand);
     printRatio(name + "-time", ours, peer, theirs, "s");
-    std::printf("  (%d pictures: ours %.1f, %s %.1f pictures/s)\n", pictures, pictures / ours,
-                peer.c_str(), pictures / theirs);
 }
 
 void benchSeek(const std::string& name, const std::filesystem::path& path, double target, bool keyFrame)

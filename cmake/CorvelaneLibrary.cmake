@@ -13,6 +13,13 @@ function(corvelane_library name)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads)
     if(ARG_DEPS MATCHES "Qt6::")
       set_target_properties(${name} PROPERTIES AUTOMOC ON)
+      # moc runs again only when a file it read before changes, and a new header is not one of
+      # them; this list of the globbed files, which it reads too, changes with them.
+      set(file_list ${CMAKE_CURRENT_BINARY_DIR}/${name}_files.h)
+      list(JOIN sources "\n// " source_lines)
+      list(JOIN headers "\n// " header_lines)
+      file(CONFIGURE OUTPUT ${file_list} CONTENT "// ${source_lines}\n// ${header_lines}\n")
+      target_sources(${name} PRIVATE ${file_list})
     endif()
   else()
     add_library(${name} INTERFACE)

@@ -11,10 +11,10 @@
 
 // p11-kit (loaded with FFmpeg's TLS library) keeps a locale of its own from its initialiser until
 // exit; under a non-C locale LeakSanitizer reports its name buffer (the fast unwinder sees only
-// glibc's frames). It is not ours to free.
+// glibc's frames). It is not ours to free; nor is the D-Bus connection of Qt's X11 platform.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libp11-kit.so\nleak:__argz_add_sep\n";
+    return "leak:libp11-kit.so\nleak:__argz_add_sep\nleak:libdbus-1.so\n";
 }
 
 int main(int argc, char** argv)
@@ -22,6 +22,9 @@ int main(int argc, char** argv)
     std::setlocale(LC_ALL, "");
     ::testing::InitGoogleTest(&argc, argv);
 #if defined(CORVELANE_TEST_QT_APP)
+    // Test discovery runs the executable without CTest's environment: stay headless there too.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     return RUN_ALL_TESTS();

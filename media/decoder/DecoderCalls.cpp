@@ -54,11 +54,6 @@ int DecoderCalls::download(AVFrame* target, const AVFrame* source)
     return av_hwframe_transfer_data(target, source, 0);
 }
 
-std::thread DecoderCalls::startThread(std::function<void()> body)
-{
-    return std::thread(std::move(body));
-}
-
 namespace {
 
 std::mutex factoryMutex;

@@ -1,12 +1,10 @@
 // The FFmpeg calls through which a VideoDecoder demuxes, decodes and reaches Direct3D 11 video
-// acceleration, gathered so tests can script them (a fake hardware decoder, read errors, a
-// thread that cannot start). One instance per decoder, made when the decoder is made; called
+// acceleration, gathered so tests can script them (a fake hardware decoder, read errors). One instance per decoder, made when the decoder is made; called
 // by open() on the owner's thread and then only by the decode thread.
 #pragma once
 
 #include <functional>
 #include <memory>
-#include <thread>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -36,9 +34,6 @@ public:
     virtual void freeCodec(AVCodecContext** context);
     // Copies the hardware picture SOURCE into system memory in TARGET (NV12 or P010).
     virtual int download(AVFrame* target, const AVFrame* source);
-
-    // Starts the decode thread; throws std::system_error when it cannot.
-    virtual std::thread startThread(std::function<void()> body);
 };
 
 using DecoderCallsFactory = std::function<std::unique_ptr<DecoderCalls>()>;

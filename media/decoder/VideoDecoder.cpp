@@ -1,6 +1,7 @@
 #include "media/decoder/VideoDecoder.h"
 
 #include "media/decoder/detail/VideoDecoderImpl.h"
+#include "platform/threads/StartThread.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,7 +60,7 @@ void VideoDecoder::start()
     if (impl->thread.joinable() || !impl->opened)
         return;
     try {
-        impl->thread = impl->calls->startThread([this] { impl->threadMain(); });
+        impl->thread = platform::startThread([this] { impl->threadMain(); });
     } catch (const std::system_error&) {
         // Without its thread the decoder can only report why nothing will come.
         std::lock_guard lock(impl->queueMutex);

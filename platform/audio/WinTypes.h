@@ -64,10 +64,6 @@ constexpr DWORD WAIT_OBJECT_0 = 0;
 constexpr DWORD WAIT_TIMEOUT = 258;
 constexpr DWORD WAIT_FAILED = 0xFFFFFFFFu;
 
-}  // namespace win
-
-namespace win {
-
 using REFIID = const GUID&;
 using REFCLSID = const GUID&;
 

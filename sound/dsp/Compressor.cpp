@@ -80,8 +80,8 @@ void Compressor::process(double* samples, std::uint64_t frames, std::uint64_t ch
     const bool on = enabled.load(std::memory_order_relaxed);
     if (settleWhenIdle(on))
         return;
-    const std::shared_ptr<const CompressorSettings> held = published_.load();
-    const CompressorSettings& settings = *held;
+    // A copy for the block, also because the samples could alias the shared value.
+    const CompressorSettings settings = *published_.load();
 
     if (sampleRate != makeupRate_) {
         makeupRate_ = sampleRate;
@@ -93,6 +93,10 @@ void Compressor::process(double* samples, std::uint64_t frames, std::uint64_t ch
     active_.store(true, std::memory_order_relaxed);
     const std::uint32_t mask = detectorSet(channels);
 
+    // Locals for the block: the samples could alias the members.
+    double gainDb = gainDb_;
+    double makeupDb = makeupDb_;
+    const double km = makeupCoefficient_;
     for (std::uint64_t frame = 0; frame < frames; ++frame) {
         double* sample = samples + frame * channels;
         double peak = 0.0;
@@ -101,13 +105,15 @@ void Compressor::process(double* samples, std::uint64_t frames, std::uint64_t ch
                 peak = std::max(peak, std::fabs(sample[c]));
         }
         const double change = on ? compressorStaticGainDb(settings, levelDb(peak)) : 0.0;
-        const double k = change < gainDb_ ? attack : release;
-        gainDb_ = (1.0 - k) * change + k * gainDb_;
-        makeupDb_ = makeupCoefficient_ * makeupDb_ + (1.0 - makeupCoefficient_) * makeupTarget;
-        const double gain = gainFromDb(gainDb_ + makeupDb_);
+        const double k = change < gainDb ? attack : release;
+        gainDb = (1.0 - k) * change + k * gainDb;
+        makeupDb = km * makeupDb + (1.0 - km) * makeupTarget;
+        const double gain = gainFromDb(gainDb + makeupDb);
         for (std::uint64_t c = 0; c < channels; ++c)
             sample[c] *= gain;
     }
+    gainDb_ = gainDb;
+    makeupDb_ = makeupDb;
 }
 
 }  // namespace Corvelane

@@ -144,30 +144,47 @@ void Crossfeed::process(double* samples, std::int32_t frames)
     crossGain_.retarget(gainTarget, rampFrames_);
     coefficient_.retarget(coefficientTarget, rampFrames_);
 
+    // The states and lines live in locals for the block: the samples could alias the members,
+    // and the filters' recurrences would otherwise go through memory at every frame.
     const double v = fraction_;
+    double* left = left_.data();
+    double* right = right_.data();
+    std::int32_t position = writePosition_;
+    double sLeft = lpLeft_, sRight = lpRight_, sDelayedLeft = lpDelayedLeft_,
+           sDelayedRight = lpDelayedRight_;
+    LowPassCoefficients k(coefficient_.current);
+    double b = crossGain_.current;
+    double norm = 1.0 / (1.0 + b);
     for (std::int32_t frame = 0; frame < frames; ++frame) {
-        crossGain_.advance();
-        coefficient_.advance();
+        if (crossGain_.stepsLeft > 0 || coefficient_.stepsLeft > 0) {
+            crossGain_.advance();
+            coefficient_.advance();
+            k = LowPassCoefficients(coefficient_.current);
+            b = crossGain_.current;
+            norm = 1.0 / (1.0 + b);
+        }
         double* sample = samples + 2 * frame;
         const double l = sample[0];
         const double r = sample[1];
-        left_[static_cast<std::size_t>(writePosition_)] = l;
-        right_[static_cast<std::size_t>(writePosition_)] = r;
-        const std::size_t p = static_cast<std::size_t>((writePosition_ - delay_) & mask_);
-        const std::size_t q = static_cast<std::size_t>((writePosition_ - delay_ - 1) & mask_);
-        const double dl = (1.0 - v) * left_[p] + v * left_[q];
-        const double dr = (1.0 - v) * right_[p] + v * right_[q];
-        const LowPassCoefficients k(coefficient_.current);
-        const double b = crossGain_.current;
-        const double lpl = lowPass(l, k, lpLeft_);
-        const double lpr = lowPass(r, k, lpRight_);
-        const double lpdl = lowPass(dl, k, lpDelayedLeft_);
-        const double lpdr = lowPass(dr, k, lpDelayedRight_);
-        const double norm = 1.0 / (1.0 + b);
+        left[position] = l;
+        right[position] = r;
+        const std::int32_t p = (position - delay_) & mask_;
+        const std::int32_t q = (position - delay_ - 1) & mask_;
+        const double dl = (1.0 - v) * left[p] + v * left[q];
+        const double dr = (1.0 - v) * right[p] + v * right[q];
+        const double lpl = lowPass(l, k, sLeft);
+        const double lpr = lowPass(r, k, sRight);
+        const double lpdl = lowPass(dl, k, sDelayedLeft);
+        const double lpdr = lowPass(dr, k, sDelayedRight);
         sample[0] = (l + b * (l - lpl + lpdr)) * norm;
         sample[1] = (r + b * (r - lpr + lpdl)) * norm;
-        writePosition_ = (writePosition_ + 1) & mask_;
+        position = (position + 1) & mask_;
     }
+    writePosition_ = position;
+    lpLeft_ = sLeft;
+    lpRight_ = sRight;
+    lpDelayedLeft_ = sDelayedLeft;
+    lpDelayedRight_ = sDelayedRight;
 
     for (double* state : {&lpLeft_, &lpRight_, &lpDelayedLeft_, &lpDelayedRight_}) {
         if (std::fabs(*state) < 1e-15)

@@ -55,7 +55,7 @@ HRESULT activateClient(RenderStream& stream)
     });
 }
 
-// Step 11: the format asked for, built from the request.
+// The format asked for, built from the request.
 WAVEFORMATEXTENSIBLE requestedWaveFormat(const SourceFormat& request)
 {
     WAVEFORMATEXTENSIBLE format{};
@@ -95,7 +95,7 @@ bool carriesExtension(const WAVEFORMATEX& format)
     return format.wFormatTag == WAVE_FORMAT_EXTENSIBLE && format.cbSize >= WAVEFORMATEXTENSIBLE_EXTRA;
 }
 
-// Step 17: the DeviceFormat of the format in effect.
+// The DeviceFormat of the format the client was initialised with.
 DeviceFormat deviceFormatOf(const WAVEFORMATEXTENSIBLE& format)
 {
     DeviceFormat device;
@@ -138,7 +138,7 @@ REFERENCE_TIME chosenPeriod(REFERENCE_TIME defaultPeriod, REFERENCE_TIME minimum
     return minimumPeriod > 0 ? minimumPeriod : defaultPeriod;
 }
 
-// What the exclusive attempt found (steps 12 to 14).
+// What the exclusive attempt found.
 struct ExclusiveAttemptResult {
     bool opened = false;
     bool eventDriven = false;
@@ -202,7 +202,7 @@ void tryPassthrough(RenderStream& stream, const WAVEFORMATEXTENSIBLE& requested,
     attempt.opened = SUCCEEDED(hr);
 }
 
-// One candidate in one mode, with the aligned-buffer and default-period retries (step 13).
+// One candidate in one mode, with the aligned-buffer and default-period retries.
 HRESULT tryCandidateMode(RenderStream& stream, const SourceFormat& request, const WAVEFORMATEXTENSIBLE& format,
                          bool eventDriven, ExclusiveAttemptResult& attempt)
 {
@@ -263,7 +263,7 @@ void tryPcmCandidates(RenderStream& stream, const SourceFormat& request, Exclusi
     }
 }
 
-// Step 16's float candidate: 32-bit float at the mix format's rate and channels.
+// The shared float candidate: 32-bit float at the mix format's rate and channels.
 WAVEFORMATEXTENSIBLE sharedFloatFormat(const WAVEFORMATEX& mix)
 {
     WAVEFORMATEXTENSIBLE format{};
@@ -353,10 +353,8 @@ void releaseStream(WasapiSharedBackend::Impl& impl, RenderStream& stream)
         CoUninitialize();
 }
 
-// The thread body's opening, steps 5 to 29. Returns the start report to make, or nullopt when
-// the stream runs (success was reported) or when nobody waits for a report any more.
-std::optional<std::string> openStream(WasapiSharedBackend::Impl& impl, const RenderThreadArgs& args,
-                                             OutputMode requestedMode, RenderStream& stream)
+// The enumerator, the endpoint (the chosen one, else the default), its name and the audio client.
+std::optional<std::string> openEndpoint(WasapiSharedBackend::Impl& impl, RenderStream& stream, std::string& endpointId)
 {
     HRESULT hr = withClassRetry([&] {
         return CoCreateInstance(CLSID_MMDeviceEnumerator, nullptr, CLSCTX_ALL, IID_IMMDeviceEnumerator,
@@ -384,15 +382,141 @@ std::optional<std::string> openStream(WasapiSharedBackend::Impl& impl, const Ren
         std::lock_guard lock(impl.settingsMutex);
         impl.deviceName = *name;
     }
-    const std::string endpointId = detail::endpointId(stream.device.get());
+    endpointId = detail::endpointId(stream.device.get());
     hr = activateClient(stream);
     if (FAILED(hr) || !stream.client)
         return hresultMessage(nullptr, FAILED(hr) ? hr : E_POINTER);
+    return std::nullopt;
+}
+
+// A refused Exclusive start: its status, log line and diagnostics; returns the reason to report.
+std::string refuseExclusive(WasapiSharedBackend::Impl& impl, const RenderThreadArgs& args, OutputMode requestedMode,
+                            const ExclusiveAttemptResult& attempt, const WAVEFORMATEXTENSIBLE& requested)
+{
+    BackendStatus status = refusedStatus(attempt, requested);
+    EngineLog::instance().error("output", "Exclusive mode refused: " + attempt.reason);
+    {
+        std::lock_guard lock(impl.statusMutex);
+        if (!impl.abandoned)
+            BackendRegistry::instance().setStatus(args.key, status);
+    }
+    writeDiagnostics(status, requestedMode, true);
+    return attempt.reason;
+}
+
+struct OpenedStream {
+    const SourceFormat& request;
+    const WAVEFORMATEXTENSIBLE& requested;
+    const WAVEFORMATEXTENSIBLE& effect;
+    const DeviceFormat& device;
+    const ExclusiveAttemptResult& attempt;
+    HRESULT initializeResult;
+    bool bitPerfect;
+};
+
+// What was opened, as the status tells it; a fallback is logged here.
+BackendStatus openedStatus(const OpenedStream& opened, const RenderStream& stream, const std::string& endpointId,
+                           OutputMode requestedMode)
+{
+    const DeviceFormat& device = opened.device;
+    BackendStatus status;
+    status.sampleRate = device.sampleRate;
+    status.channels = device.channels;
+    status.containerBits = device.containerBits;
+    status.validBits = device.validBits;
+    status.isFloat = device.isFloat;
+    status.exclusive = stream.exclusive;
+    status.eventDriven = stream.exclusive && stream.eventDriven;
+    status.formatAccepted = opened.attempt.formatAccepted;
+    status.bitPerfect = opened.bitPerfect;
+    status.formatSupportResult = opened.attempt.formatSupportResult;
+    status.exclusiveInitResult = opened.attempt.exclusiveInitResult;
+    status.actualMode = stream.exclusive ? OutputMode::Exclusive : OutputMode::Shared;
+    status.initializeResult = opened.initializeResult;
+    status.endpointId = endpointId;
+    status.requestedFormat = describeWaveFormat(&(opened.attempt.candidate ? opened.effect : opened.requested).Format);
+    status.actualFormat = describeWaveFormat(&opened.effect.Format);
+    status.srcActive = device.sampleRate != opened.request.sampleRate;
+    status.windowsMixerActive = !stream.exclusive;
+    status.fallback = requestedMode == OutputMode::AutoDirect && !stream.exclusive;
+    if (status.fallback) {
+        status.reason = opened.attempt.reason + " Falling back to WASAPI Shared.";
+        EngineLog::instance().warn("output", status.reason);
+    }
+    if (opened.attempt.candidate && stream.exclusive)
+        status.exclusiveFormat = opened.attempt.candidate->describe();
+    return status;
+}
+
+// Exclusive event-driven streams get one full buffer before they start, so the device has data
+// at its first period.
+void preRoll(WasapiSharedBackend::Impl& impl, RenderStream& stream)
+{
+    BYTE* data = nullptr;
+    if (FAILED(stream.renderClient->GetBuffer(stream.bufferFrames, &data)) || !data)
+        return;
+    bool rendered = false;
+    {
+        std::lock_guard lock(impl.statusMutex);
+        if (!impl.abandoned) {
+            RenderResult result = impl.converter.render(*impl.ring, impl.endOfStream->load(std::memory_order_acquire),
+                                                        data, stream.bufferFrames);
+            impl.bytesConsumed += result.bytesConsumed;
+            rendered = !result.failed;
+        }
+    }
+    stream.renderClient->ReleaseBuffer(stream.bufferFrames, rendered ? 0 : AUDCLNT_BUFFERFLAGS_SILENT);
+}
+
+// Event, buffer, render client, timer period and pre-roll, then Start and the one report.
+std::optional<std::string> prepareAndStart(WasapiSharedBackend::Impl& impl, const RenderThreadArgs& args,
+                                           RenderStream& stream, const BackendStatus& status)
+{
+    const bool timerDriven = stream.exclusive && !stream.eventDriven;
+    HRESULT hr = S_OK;
+    if (!timerDriven && FAILED(hr = stream.client->SetEventHandle(impl.renderEvent)))
+        return hresultMessage(nullptr, hr);
+    if (FAILED(stream.client->GetBufferSize(&stream.bufferFrames)) || stream.bufferFrames == 0)
+        return std::string("Windows returned an invalid audio buffer size.");
+    impl.converter.reserve(stream.bufferFrames);
+    hr = stream.client->GetService(IID_IAudioRenderClient, stream.renderClient.putVoid());
+    if (FAILED(hr) || !stream.renderClient)
+        return hresultMessage(nullptr, FAILED(hr) ? hr : E_POINTER);
+    if (timerDriven)
+        beginTimerPeriod(stream);
+    if (stream.exclusive && stream.eventDriven)
+        preRoll(impl, stream);
+    if (FAILED(hr = stream.client->Start()))
+        return hresultMessage(nullptr, hr);
+
+    std::unique_lock lock(impl.statusMutex);
+    if (impl.abandoned) {
+        lock.unlock();
+        stream.client->Stop();
+        return std::nullopt;  // nobody waits for a report any more
+    }
+    BackendRegistry::instance().setStatus(args.key, status);
+    impl.running = true;
+    storeState(*impl.state, EngineState::Playing);
+    lock.unlock();
+    impl.reportStart({});
+    stream.loopRan = true;
+    return std::nullopt;
+}
+
+// The thread body's opening, from the enumerator to the running stream. Returns the start report
+// to make, or nullopt when the stream runs (success was reported) or when nobody waits for a
+// report any more.
+std::optional<std::string> openStream(WasapiSharedBackend::Impl& impl, const RenderThreadArgs& args,
+                                      OutputMode requestedMode, RenderStream& stream)
+{
+    std::string endpointId;
+    if (std::optional<std::string> failure = openEndpoint(impl, stream, endpointId))
+        return failure;
 
     const SourceFormat request = requestFor(args.key, args.format);
     const WAVEFORMATEXTENSIBLE requested = requestedWaveFormat(request);
     WAVEFORMATEXTENSIBLE effect = requested;
-
     ExclusiveAttemptResult attempt;
     if (args.tryExclusive) {
         if (request.passthrough)
@@ -406,19 +530,8 @@ std::optional<std::string> openStream(WasapiSharedBackend::Impl& impl, const Ren
         if (!attempt.opened)
             attempt.reason = exclusiveFailureReason(attempt);
     }
-
-    BackendRegistry& registry = BackendRegistry::instance();
-    if (args.exclusiveOnly && !attempt.opened) {
-        BackendStatus status = refusedStatus(attempt, requested);
-        EngineLog::instance().error("output", "Exclusive mode refused: " + attempt.reason);
-        {
-            std::lock_guard lock(impl.statusMutex);
-            if (!impl.abandoned)
-                registry.setStatus(args.key, status);
-        }
-        writeDiagnostics(status, requestedMode, true);
-        return attempt.reason;
-    }
+    if (args.exclusiveOnly && !attempt.opened)
+        return refuseExclusive(impl, args, requestedMode, attempt, requested);
 
     HRESULT initializeResult = attempt.opened ? attempt.exclusiveInitResult : 1;
     stream.exclusive = attempt.opened;
@@ -437,82 +550,11 @@ std::optional<std::string> openStream(WasapiSharedBackend::Impl& impl, const Ren
     impl.converter.startAtTargetVolume();
     stream.deviceRate = device.sampleRate;
 
-    BackendStatus status;
-    status.sampleRate = device.sampleRate;
-    status.channels = device.channels;
-    status.containerBits = device.containerBits;
-    status.validBits = device.validBits;
-    status.isFloat = device.isFloat;
-    status.exclusive = stream.exclusive;
-    status.eventDriven = stream.exclusive && stream.eventDriven;
-    status.formatAccepted = attempt.formatAccepted;
-    status.bitPerfect = bitPerfect;
-    status.formatSupportResult = attempt.formatSupportResult;
-    status.exclusiveInitResult = attempt.exclusiveInitResult;
-    status.actualMode = stream.exclusive ? OutputMode::Exclusive : OutputMode::Shared;
-    status.initializeResult = initializeResult;
-    status.endpointId = endpointId;
-    status.requestedFormat = describeWaveFormat(&(attempt.candidate ? effect : requested).Format);
-    status.actualFormat = describeWaveFormat(&effect.Format);
-    status.srcActive = device.sampleRate != request.sampleRate;
-    status.windowsMixerActive = !stream.exclusive;
-    status.fallback = requestedMode == OutputMode::AutoDirect && !stream.exclusive;
-    if (status.fallback) {
-        status.reason = attempt.reason + " Falling back to WASAPI Shared.";
-        EngineLog::instance().warn("output", status.reason);
-    }
-    if (attempt.candidate && stream.exclusive)
-        status.exclusiveFormat = attempt.candidate->describe();
+    const BackendStatus status = openedStatus({request, requested, effect, device, attempt, initializeResult, bitPerfect},
+                                              stream, endpointId, requestedMode);
+    // Written before the stream starts, so a start that fails from here on still leaves the file.
     writeDiagnostics(status, requestedMode, false);
-
-    const bool timerDriven = stream.exclusive && !stream.eventDriven;
-    if (!timerDriven) {
-        hr = stream.client->SetEventHandle(impl.renderEvent);
-        if (FAILED(hr))
-            return hresultMessage(nullptr, hr);
-    }
-    if (FAILED(stream.client->GetBufferSize(&stream.bufferFrames)) || stream.bufferFrames == 0)
-        return std::string("Windows returned an invalid audio buffer size.");
-    impl.converter.reserve(stream.bufferFrames);
-    hr = stream.client->GetService(IID_IAudioRenderClient, stream.renderClient.putVoid());
-    if (FAILED(hr) || !stream.renderClient)
-        return hresultMessage(nullptr, FAILED(hr) ? hr : E_POINTER);
-    if (timerDriven)
-        beginTimerPeriod(stream);
-    if (stream.exclusive && stream.eventDriven) {
-        // Pre-roll one full buffer so the device has data at its first period.
-        BYTE* data = nullptr;
-        if (SUCCEEDED(stream.renderClient->GetBuffer(stream.bufferFrames, &data)) && data) {
-            bool rendered = false;
-            {
-                std::lock_guard lock(impl.statusMutex);
-                if (!impl.abandoned) {
-                    RenderResult result = impl.converter.render(
-                        *impl.ring, impl.endOfStream->load(std::memory_order_acquire), data, stream.bufferFrames);
-                    impl.bytesConsumed += result.bytesConsumed;
-                    rendered = !result.failed;
-                }
-            }
-            stream.renderClient->ReleaseBuffer(stream.bufferFrames, rendered ? 0 : AUDCLNT_BUFFERFLAGS_SILENT);
-        }
-    }
-    hr = stream.client->Start();
-    if (FAILED(hr))
-        return hresultMessage(nullptr, hr);
-
-    std::unique_lock lock(impl.statusMutex);
-    if (impl.abandoned) {
-        lock.unlock();
-        stream.client->Stop();
-        return std::nullopt;
-    }
-    registry.setStatus(args.key, status);
-    impl.running = true;
-    storeState(*impl.state, EngineState::Playing);
-    lock.unlock();
-    impl.reportStart({});
-    stream.loopRan = true;
-    return std::nullopt;
+    return prepareAndStart(impl, args, stream, status);
 }
 
 }  // namespace

@@ -134,12 +134,3 @@ void GlContext::check(const char* call)
 }
 
 }  // namespace platform::gpu
-
-#if defined(CORVELANE_SANITIZED)
-// Mesa's software rasterizer synchronises its worker threads in ways ThreadSanitizer cannot see
-// (it is not instrumented); what it reports there is not ours.
-extern "C" const char* __tsan_default_suppressions()
-{
-    return "called_from_lib:swrast_dri.so\nrace:swrast_dri.so\n";
-}
-#endif

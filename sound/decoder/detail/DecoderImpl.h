@@ -67,8 +67,7 @@ struct AudioFileDecoder::Impl {
     bool hasTrackRange = false;
     std::uint64_t trackStart = 0;
     std::uint64_t trackLength = 0;
-    std::uint64_t trackDelivered = 0;
-    std::uint64_t trackPartialBytes = 0;  // bytes of a frame handed out only in part
+    std::uint64_t trackDelivered = 0;  // frames of the file taken into blocks since the last seek
 
     // Switches set by the engine.
     std::uint32_t dsdPolicy44 = 1;

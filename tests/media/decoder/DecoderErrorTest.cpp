@@ -6,6 +6,7 @@
 #include "tests/support/Fixtures.h"
 
 #include "platform/files/TestSeam.h"
+#include "platform/threads/TestSeam.h"
 
 #include <gtest/gtest.h>
 
@@ -136,14 +137,28 @@ TEST(DecoderErrors, AllocationFailureInTheThreadIsNotEnoughMemory)
 
 TEST(DecoderErrors, ThreadThatCannotStartEndsDecodingWithAnError)
 {
-    ScriptedFaults faults;
-    faults.threadFails = true;
-    ScopedDecoderCalls calls(ScriptedCalls::factory(faults, std::make_shared<ScriptedLog>()));
     auto decoder = openDecoder(decoderClip("h264.mp4"));
+    platform::seam::failThreadStarts(1);
     decoder->start();
+    platform::seam::resetThreadSeam();
     EXPECT_TRUE(decoder->atEnd());
     EXPECT_EQ(decoder->errorText(), "Not enough memory for this video.");
     decoder->stop();
+}
+
+TEST(DecoderThread, RunsInThePlaybackTask)
+{
+    const auto before = platform::seam::threadCallCounts();
+    {
+        auto decoder = openDecoder(decoderClip("h264.mp4"));
+        decoder->start();
+        ASSERT_TRUE(waitFront(*decoder));
+        decoder->stop();
+    }
+    const auto after = platform::seam::threadCallCounts();
+    EXPECT_EQ(after.mmcssJoins, before.mmcssJoins + 1);
+    EXPECT_EQ(after.mmcssReverts, before.mmcssReverts + 1);
+    EXPECT_EQ(after.lastMmcssTask, "Playback");
 }
 
 TEST(DecoderErrors, UnconvertiblePictureNamesItsFormat)

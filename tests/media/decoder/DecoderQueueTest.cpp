@@ -27,7 +27,8 @@ void PrintTo(const QueueCase& c, std::ostream* out)
 
 class DecoderQueue : public ::testing::TestWithParam<QueueCase> {};
 
-// Nobody takes pictures: the thread decodes the limit and one more, which waits for room.
+// Nobody takes pictures: the thread decodes up to the limit, and perhaps one more that the
+// decoder had ready, which then waits for room.
 TEST_P(DecoderQueue, HoldsAtMostItsLimit)
 {
     const QueueCase& c = GetParam();
@@ -35,11 +36,11 @@ TEST_P(DecoderQueue, HoldsAtMostItsLimit)
     ScopedDecoderCalls calls(ScriptedCalls::factory(ScriptedFaults{}, log));
     auto decoder = openDecoder(decoderClip(c.clip));
     decoder->start();
-    const int stalled = c.limit + 1;
-    for (int i = 0; i < 60000 && log->pictures.load() < stalled; ++i)
+    for (int i = 0; i < 60000 && log->pictures.load() < c.limit; ++i)
         std::this_thread::sleep_for(1ms);
     std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(300 * timingScale())));
-    EXPECT_EQ(log->pictures.load(), stalled);
+    EXPECT_GE(log->pictures.load(), c.limit);
+    EXPECT_LE(log->pictures.load(), c.limit + 1);
     EXPECT_FALSE(decoder->atEnd());
     EXPECT_EQ(static_cast<int>(pullAll(*decoder).size()), c.pictures);
 }

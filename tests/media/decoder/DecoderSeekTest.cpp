@@ -131,10 +131,7 @@ TEST(DecoderSeek, AtEndOnlyWithNothingQueuedAndNoSeekPending)
     ASSERT_TRUE(waitFront(*decoder));
     std::this_thread::sleep_for(100ms);  // the input has ended by now
     EXPECT_FALSE(decoder->atEnd());       // pictures are still queued
-    decoder->popFrame();
-    decoder->popFrame();
-    for (int i = 0; i < 5000 && !decoder->atEnd(); ++i)
-        std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(pullAll(*decoder).size(), 2u);
     ASSERT_TRUE(decoder->atEnd());
     decoder->seek(0.0);
     EXPECT_FALSE(decoder->atEnd());

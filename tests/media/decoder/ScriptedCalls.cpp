@@ -1,7 +1,6 @@
 #include "tests/media/decoder/ScriptedCalls.h"
 
 #include <new>
-#include <system_error>
 
 namespace CorvelaneTest {
 
@@ -54,13 +53,6 @@ int ScriptedCalls::receiveFrame(AVCodecContext* context, AVFrame* frame)
     if (faults.pictureFormat != AV_PIX_FMT_NONE)
         frame->format = faults.pictureFormat;
     return result;
-}
-
-std::thread ScriptedCalls::startThread(std::function<void()> body)
-{
-    if (faults.threadFails)
-        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-    return DecoderCalls::startThread(std::move(body));
 }
 
 }  // namespace CorvelaneTest

@@ -18,7 +18,6 @@ struct ScriptedFaults {
     std::set<int> readErrorsAt;        // packet reads (0 = the first) that fail with EIO
     int readErrorsFrom = INT_MAX;      // every read from here on fails
     int throwAfterPictures = -1;       // receiving throws std::bad_alloc after this many
-    bool threadFails = false;          // the decode thread cannot start
     AVPixelFormat pictureFormat = AV_PIX_FMT_NONE;  // relabel every picture (unconvertible)
     bool dropTimestamps = false;       // pictures come without pts and best-effort timestamp
     int stampZeroAt = -1;              // this picture (0 = the first) claims timestamp 0
@@ -39,7 +38,6 @@ public:
     const AVCodecHWConfig* hardwareConfiguration(const AVCodec* codec, int index) override;
     int openCodec(AVCodecContext* context, const AVCodec* codec) override;
     int receiveFrame(AVCodecContext* context, AVFrame* frame) override;
-    std::thread startThread(std::function<void()> body) override;
 
     static CorvelaneVideo::DecoderCallsFactory factory(ScriptedFaults faults,
                                                        std::shared_ptr<ScriptedLog> log);

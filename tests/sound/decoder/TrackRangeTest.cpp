@@ -100,3 +100,27 @@ TEST_F(TrackRange, EndBeyondTheFileIsTheFilesEnd)
 
 }  // namespace
 }  // namespace Corvelane
+
+namespace Corvelane {
+namespace {
+
+using namespace CorvelaneTest;
+
+// A track range counts the file's frames, before the stretcher: slowed down the track lasts
+// twice as long instead of ending halfway, sped up it ends at its own end instead of running on.
+TEST(TrackRangeSpeed, TheRangeIsCutBeforeTheStretch)
+{
+    for (double speed : {0.5, 2.0}) {
+        SCOPED_TRACE(speed);
+        AudioFileDecoder decoder;
+        decoder.setSpeed(speed);
+        std::string error;
+        ASSERT_TRUE(decoder.open(fixture("sound/flac16.flac"), error)) << error;
+        ASSERT_TRUE(decoder.setTrackRange(20000, 64100, error)) << error;
+        const double frames = static_cast<double>(readAll(decoder).size() / 16);
+        EXPECT_NEAR(frames, 44100 / speed, 2.0);
+    }
+}
+
+}  // namespace
+}  // namespace Corvelane

@@ -1,0 +1,1 @@
+corvelane_test(playback LIBS corvelane_playback QT GERMAN "*SoundSettings*")
