@@ -55,6 +55,25 @@ bool makeBlock(AudioFileDecoder::Impl& d, std::string& error)
     return detail::decodePcm(d, error);
 }
 
+// The next block, cut at the end of the track. A track range counts the file's own frames,
+// before the stretcher changes their number, so a track neither ends early when slowed down nor
+// runs into the next one when sped up.
+bool makeTrackBlock(AudioFileDecoder::Impl& d, std::string& error)
+{
+    if (!d.hasTrackRange)
+        return makeBlock(d, error);
+    if (d.trackDelivered >= d.trackLength || !makeBlock(d, error))
+        return false;
+    // Before the fold a frame still holds every channel of the file.
+    const std::uint64_t blockAlign = d.foldActive ? std::uint64_t{8} * d.channels : d.format.blockAlign;
+    if (blockAlign == 0)
+        return true;
+    const std::uint64_t frames = std::min(d.output.size() / blockAlign, d.trackLength - d.trackDelivered);
+    d.output.setSize(frames * blockAlign);
+    d.trackDelivered += frames;
+    return true;
+}
+
 }  // namespace
 
 std::uint64_t AudioFileDecoder::read(std::uint8_t* destination, std::uint64_t size)
@@ -68,19 +87,11 @@ std::uint64_t AudioFileDecoder::read(std::uint8_t* destination, std::uint64_t si
     }
     if (!d.lastError.empty())
         return 0;  // a failed stream stays failed until a seek or rewind
-    const std::uint64_t blockAlign = d.format.blockAlign;
-    if (d.hasTrackRange) {
-        const std::uint64_t framesLeft = d.trackLength > d.trackDelivered ? d.trackLength - d.trackDelivered : 0;
-        const std::uint64_t bytesLeft = framesLeft * blockAlign - std::min(framesLeft * blockAlign, d.trackPartialBytes);
-        if (bytesLeft == 0)
-            return 0;
-        size = std::min(size, bytesLeft);
-    }
     std::uint64_t written = 0;
     while (written < size) {
         if (d.output.exhausted()) {
             std::string error;
-            if (!makeBlock(d, error)) {
+            if (!makeTrackBlock(d, error)) {
                 d.lastError = error;
                 // At the end of the stream the stretcher still holds its last window.
                 if (error.empty() && !d.passthrough && detail::finishSpeed(d))
@@ -95,12 +106,6 @@ std::uint64_t AudioFileDecoder::read(std::uint8_t* destination, std::uint64_t si
             continue;
         }
         written += d.output.take(destination + written, size - written);
-    }
-    if (d.hasTrackRange && blockAlign != 0) {
-        // A read that ends inside a frame counts that frame once its last byte is handed out.
-        const std::uint64_t bytes = d.trackPartialBytes + written;
-        d.trackDelivered += bytes / blockAlign;
-        d.trackPartialBytes = bytes % blockAlign;
     }
     return written;
 }

@@ -132,7 +132,6 @@ bool AudioFileDecoder::seek(std::uint64_t frame, std::string& error)
     if (d.lengthFrames != 0 && frame > d.lengthFrames)
         frame = d.lengthFrames;
     d.trackDelivered = frame;
-    d.trackPartialBytes = 0;
     const std::uint64_t fileFrame = frame + (d.hasTrackRange ? d.trackStart : 0);
     if (d.isDsd)
         return detail::seekDsd(d, fileFrame, error);

@@ -316,7 +316,7 @@ void closeStream(Impl& d)
     d.foldLeft.clear();
     d.foldRight.clear();
     d.hasTrackRange = false;
-    d.trackStart = d.trackLength = d.trackDelivered = d.trackPartialBytes = 0;
+    d.trackStart = d.trackLength = d.trackDelivered = 0;
     closeDsd(d);
     d.isDsd = d.dsdPlanar = d.dsdLsbFirst = false;
     d.dsdRate = 0;

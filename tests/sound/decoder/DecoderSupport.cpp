@@ -4,9 +4,47 @@
 #include <cmath>
 #include <cstring>
 
+#include <gtest/gtest.h>
+
 #include "tests/support/Fixtures.h"
 
 namespace CorvelaneTest {
+
+namespace {
+
+struct AdtsFrame {
+    std::size_t offset;
+    std::size_t headerBytes;
+    std::size_t length;
+};
+
+std::vector<AdtsFrame> adtsFrames(const std::vector<std::uint8_t>& bytes)
+{
+    std::vector<AdtsFrame> frames;
+    std::size_t at = 0;
+    while (at + 7 <= bytes.size() && bytes[at] == 0xFF && (bytes[at + 1] & 0xF0) == 0xF0) {
+        const std::size_t header = (bytes[at + 1] & 1) ? 7 : 9;
+        const std::size_t length = ((bytes[at + 3] & 3u) << 11) | (bytes[at + 4] << 3) | (bytes[at + 5] >> 5);
+        frames.push_back({at, header, length});
+        at += length;
+    }
+    return frames;
+}
+
+}  // namespace
+
+std::filesystem::path damagedAacCopy(const TempDir& dir, std::size_t first, std::size_t last)
+{
+    std::vector<std::uint8_t> bytes = readBytes(fixture("sound/aac96k.aac"));
+    const std::vector<AdtsFrame> frames = adtsFrames(bytes);
+    EXPECT_GE(frames.size(), 300u);
+    for (std::size_t i = first; i < std::min(last, frames.size()); ++i)
+        std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(frames[i].offset + frames[i].headerBytes),
+                    frames[i].length - frames[i].headerBytes, 0);
+    const auto path = dir / "damaged.aac";
+    writeBytes(path, bytes.data(), bytes.size());
+    return path;
+}
 
 std::vector<std::uint8_t> readAll(Corvelane::AudioFileDecoder& decoder, std::uint64_t chunk)
 {

@@ -11,6 +11,12 @@
 
 namespace CorvelaneTest {
 
+class TempDir;
+
+// DIR/damaged.aac: the ADTS clip sound/aac96k.aac with the payloads of its frames [FIRST, LAST)
+// zeroed and their headers intact, so that each of them is a damaged packet.
+std::filesystem::path damagedAacCopy(const TempDir& dir, std::size_t first, std::size_t last);
+
 // Reads until the decoder returns 0, in pieces of CHUNK bytes (odd by default, so frames and
 // samples straddle the pieces).
 std::vector<std::uint8_t> readAll(Corvelane::AudioFileDecoder& decoder, std::uint64_t chunk = 10007);
