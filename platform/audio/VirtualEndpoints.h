@@ -45,6 +45,7 @@ struct Endpoint {
     bool timerOnly = false;          // exclusive event-driven Initialize fails
     REFERENCE_TIME defaultPeriod = 100000;  // 10 ms
     REFERENCE_TIME minimumPeriod = 30000;   // 3 ms; 0 models a driver that reports none
+    REFERENCE_TIME shortestPeriod = 0;      // exclusive buffers shorter than this are refused
     std::int64_t silentAfterEvents = -1;       // the clock stops (no events, no draining) after N
     std::int64_t invalidatedAfterFrames = -1;  // every call fails as invalidated after N frames
     std::int64_t stallAfterFrames = -1;        // the device stops taking data after N frames

@@ -14,8 +14,12 @@ bool SubtitleLines::read(Position& pos, std::string_view& line) const
     // and a text ending in a break still give their empty last line.
     if (pos > text_.size())
         return false;
-    std::size_t brk = text_.find_first_of("\r\n", pos);
-    if (brk == std::string_view::npos) {
+    // A plain scan: find_first_of asks memchr about every byte, which a text of 64 MiB of line
+    // feeds makes the whole cost of parsing.
+    std::size_t brk = pos;
+    while (brk < text_.size() && text_[brk] != '\n' && text_[brk] != '\r')
+        ++brk;
+    if (brk == text_.size()) {
         line = text_.substr(pos);
         pos = text_.size() + 1;
         return true;

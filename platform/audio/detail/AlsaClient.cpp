@@ -167,12 +167,8 @@ public:
     {
         {
             std::lock_guard lock(mutex_);
-            if (!initialized_)
-                return AUDCLNT_E_NOT_INITIALIZED;
-            if (started_)
-                return AUDCLNT_E_NOT_STOPPED;
-            if (eventDriven_ && !event_)
-                return AUDCLNT_E_EVENTHANDLE_NOT_SET;
+            if (HRESULT hr = startAllowed(); FAILED(hr))
+                return hr;
             started_ = true;
             HRESULT hr = startPcm();
             if (FAILED(hr))
@@ -218,12 +214,8 @@ public:
         std::lock_guard lock(mutex_);
         if (!initialized_)
             return AUDCLNT_E_NOT_INITIALIZED;
-        if (bufferOut_)
-            return AUDCLNT_E_OUT_OF_ORDER;
-        if (frames > reportedFrames_)
-            return AUDCLNT_E_BUFFER_TOO_LARGE;
-        bufferOut_ = true;
-        framesOut_ = frames;
+        if (HRESULT hr = lendBuffer(frames, frames <= reportedFrames_); FAILED(hr))
+            return hr;
         *data = staging_.data();
         return S_OK;
     }
@@ -231,11 +223,8 @@ public:
     HRESULT releaseBuffer(UINT32 frames, DWORD flags) override
     {
         std::unique_lock lock(mutex_);
-        if (!bufferOut_)
-            return AUDCLNT_E_OUT_OF_ORDER;
-        if (frames > framesOut_)
-            return AUDCLNT_E_INVALID_SIZE;
-        bufferOut_ = false;
+        if (HRESULT hr = takeBackBuffer(frames); FAILED(hr))
+            return hr;
         if (flags & AUDCLNT_BUFFERFLAGS_SILENT)
             std::memset(staging_.data(), 0, static_cast<std::size_t>(frames) * format_.blockAlign);
         HRESULT hr = write(lock, frames);
@@ -390,15 +379,11 @@ private:
     std::thread ticker_;
     snd_pcm_t* pcm_ = nullptr;
     bool quit_ = false;
-    bool unusable_ = false;
     bool exclusive_ = false;
-    bool started_ = false;
-    bool bufferOut_ = false;
     AskedFormat format_;
     snd_pcm_uframes_t alsaBufferFrames_ = 0;
     UINT32 periodFrames_ = 0;
     UINT32 reportedFrames_ = 0;
-    UINT32 framesOut_ = 0;
     std::vector<BYTE> staging_;
 };
 

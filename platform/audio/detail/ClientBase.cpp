@@ -33,6 +33,38 @@ HRESULT ClientBase::SetEventHandle(HANDLE event)
     return S_OK;
 }
 
+HRESULT ClientBase::startAllowed() const
+{
+    if (!initialized_)
+        return AUDCLNT_E_NOT_INITIALIZED;
+    if (started_)
+        return AUDCLNT_E_NOT_STOPPED;
+    if (eventDriven_ && !event_)
+        return AUDCLNT_E_EVENTHANDLE_NOT_SET;
+    return S_OK;
+}
+
+HRESULT ClientBase::lendBuffer(UINT32 frames, bool fits)
+{
+    if (bufferOut_)
+        return AUDCLNT_E_OUT_OF_ORDER;
+    if (!fits)
+        return AUDCLNT_E_BUFFER_TOO_LARGE;
+    bufferOut_ = true;
+    framesOut_ = frames;
+    return S_OK;
+}
+
+HRESULT ClientBase::takeBackBuffer(UINT32 frames)
+{
+    if (!bufferOut_)
+        return AUDCLNT_E_OUT_OF_ORDER;
+    if (frames > framesOut_)
+        return AUDCLNT_E_INVALID_SIZE;
+    bufferOut_ = false;
+    return S_OK;
+}
+
 HRESULT ClientBase::GetService(REFIID iid, void** object)
 {
     enterCall(virtualaudio::Call::GetService);

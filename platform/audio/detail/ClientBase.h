@@ -24,10 +24,23 @@ protected:
     virtual void enterCall(virtualaudio::Call) {}
     virtual bool failService() { return false; }
 
+    // WASAPI's rules, checked under mutex_. Start: initialised, not running, and an event set for
+    // an event-driven stream. The render client: one buffer out at a time (FITS: the frames asked
+    // for fit the buffer), given back with at most the frames taken.
+    HRESULT startAllowed() const;
+    HRESULT lendBuffer(UINT32 frames, bool fits);
+    HRESULT takeBackBuffer(UINT32 frames);
+
     std::mutex mutex_;
     bool initialized_ = false;
+    bool unusable_ = false;  // an Initialize failed: the client cannot be initialised again
     bool eventDriven_ = false;
+    bool started_ = false;
     HANDLE event_ = nullptr;
+
+private:
+    bool bufferOut_ = false;
+    UINT32 framesOut_ = 0;
 };
 
 }  // namespace win::detail

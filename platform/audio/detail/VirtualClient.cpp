@@ -176,12 +176,8 @@ public:
             std::lock_guard lock(mutex_);
             if (invalidated_)
                 return AUDCLNT_E_DEVICE_INVALIDATED;
-            if (!initialized_)
-                return AUDCLNT_E_NOT_INITIALIZED;
-            if (started_)
-                return AUDCLNT_E_NOT_STOPPED;
-            if (eventDriven_ && !event_)
-                return AUDCLNT_E_EVENTHANDLE_NOT_SET;
+            if (HRESULT hr = startAllowed(); FAILED(hr))
+                return hr;
             started_ = true;
             nextTick_ = Clock::now() + tickLength();
             stepsSeen_ = world_->steps();
@@ -224,12 +220,9 @@ public:
         std::lock_guard lock(mutex_);
         if (invalidated_)
             return AUDCLNT_E_DEVICE_INVALIDATED;
-        if (bufferOut_)
-            return AUDCLNT_E_OUT_OF_ORDER;
-        if (frames > bufferFrames_ || padding_ + frames > capacityFrames_)
-            return AUDCLNT_E_BUFFER_TOO_LARGE;
-        bufferOut_ = true;
-        framesOut_ = frames;
+        const bool fits = frames <= bufferFrames_ && padding_ + frames <= capacityFrames_;
+        if (HRESULT hr = lendBuffer(frames, fits); FAILED(hr))
+            return hr;
         *data = buffer_.data();
         return S_OK;
     }
@@ -240,11 +233,8 @@ public:
         std::lock_guard lock(mutex_);
         if (invalidated_)
             return AUDCLNT_E_DEVICE_INVALIDATED;
-        if (!bufferOut_)
-            return AUDCLNT_E_OUT_OF_ORDER;
-        if (frames > framesOut_)
-            return AUDCLNT_E_INVALID_SIZE;
-        bufferOut_ = false;
+        if (HRESULT hr = takeBackBuffer(frames); FAILED(hr))
+            return hr;
         std::size_t bytes = static_cast<std::size_t>(frames) * format_.blockAlign;
         if (flags & AUDCLNT_BUFFERFLAGS_SILENT)
             std::memset(buffer_.data(), 0, bytes);
@@ -273,6 +263,8 @@ private:
             return AUDCLNT_E_ENDPOINT_CREATE_FAILED;
         if (duration <= 0 || (eventDriven && periodicity != duration))
             return E_INVALIDARG;
+        if (duration < endpoint_.shortestPeriod)
+            return AUDCLNT_E_INVALID_DEVICE_PERIOD;
         UINT32 frames = framesOf(duration, asked.rate);
         if (frames == 0)
             return E_INVALIDARG;
@@ -388,12 +380,9 @@ private:
     std::condition_variable changed_;
     std::thread clock_;
     bool quit_ = false;
-    bool unusable_ = false;
     bool invalidated_ = false;
     bool exclusive_ = false;
-    bool started_ = false;
     bool silent_ = false;
-    bool bufferOut_ = false;
     AskedFormat format_;
     WORD formatTag_ = 0;
     UINT32 alignedFrames_ = 0;
@@ -401,7 +390,6 @@ private:
     UINT32 capacityFrames_ = 0;
     UINT32 periodFrames_ = 0;
     UINT32 padding_ = 0;
-    UINT32 framesOut_ = 0;
     std::int64_t drained_ = 0;
     std::int64_t events_ = 0;
     std::uint64_t stepsSeen_ = 0;

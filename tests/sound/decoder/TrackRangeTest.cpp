@@ -98,6 +98,39 @@ TEST_F(TrackRange, EndBeyondTheFileIsTheFilesEnd)
     EXPECT_EQ(readAll(decoder_), continuousFrames(88000, 200));
 }
 
+// A file whose length nobody knows (0): seeks are taken as given, and a track may run open-ended.
+TEST(AudioFileDecoderUnknownLength, SeeksAsGivenAndOpenEndedTracks)
+{
+    AudioFileDecoder decoder;
+    std::string error;
+    ASSERT_TRUE(decoder.open(fixture("sound/unknown-length.mkv"), error)) << error;
+    EXPECT_EQ(decoder.lengthFrames(), 0u);
+    const std::vector<std::uint8_t> all = readAll(decoder);
+    ASSERT_EQ(all.size(), 96000u * 16);
+    auto frames = [&](std::uint64_t first, std::uint64_t count) {
+        return std::vector<std::uint8_t>(all.begin() + static_cast<std::ptrdiff_t>(first * 16),
+                                         all.begin() + static_cast<std::ptrdiff_t>((first + count) * 16));
+    };
+
+    ASSERT_TRUE(decoder.seek(60001, error)) << error;
+    EXPECT_EQ(readAll(decoder), frames(60001, 35999));
+    ASSERT_TRUE(decoder.seek(10'000'000, error)) << error;  // not lowered to anything: nothing left
+    EXPECT_TRUE(readAll(decoder).empty());
+    EXPECT_TRUE(decoder.lastError().empty()) << decoder.lastError();
+
+    EXPECT_FALSE(decoder.setTrackRange(1000, 500, error));
+    EXPECT_EQ(error, "The track has no length.");
+    ASSERT_TRUE(decoder.setTrackRange(0, 0, error)) << error;  // open-ended, of length 0
+    EXPECT_EQ(decoder.lengthFrames(), 0u);
+    EXPECT_EQ(readAll(decoder), all);
+    ASSERT_TRUE(decoder.setTrackRange(80000, 0, error)) << error;
+    EXPECT_EQ(decoder.lengthFrames(), 0u);
+    EXPECT_EQ(readAll(decoder), frames(80000, 16000));
+    ASSERT_TRUE(decoder.setTrackRange(20000, 64100, error)) << error;
+    EXPECT_EQ(decoder.lengthFrames(), 44100u);
+    EXPECT_EQ(readAll(decoder), frames(20000, 44100));
+}
+
 }  // namespace
 }  // namespace Corvelane
 

@@ -1,5 +1,6 @@
 // Whole streams through the virtual endpoints: what reaches the device is compared byte for byte
 // (or within float rounding) with what the ffmpeg CLI makes of the same file.
+#include "platform/threads/TestSeam.h"
 #include "tests/sound/output/OutputRig.h"
 #include "tests/sound/output/Sources.h"
 
@@ -19,7 +20,9 @@ SourceFormat lossless(std::uint32_t rate, std::uint16_t bits)
     return pcmSource(rate, 2, bits);
 }
 
-va::Configuration fastDevice(va::Endpoint endpoint, double speed = 4.0)
+// Faster than real time, yet slow enough that a feeder thread descheduled on a busy machine
+// does not starve the ring (a starved ring would put silence into the capture).
+va::Configuration fastDevice(va::Endpoint endpoint, double speed = 2.0)
 {
     va::Configuration configuration;
     configuration.endpoints.push_back(std::move(endpoint));
@@ -104,7 +107,7 @@ TEST(OutputCapture, SharedResamplesLikeFfmpegAresample)
 {
     va::Endpoint endpoint = endpointAccepting("speakers", {});
     endpoint.mixRate = 48000;
-    VirtualSound sound(fastDevice(endpoint, 8.0));
+    VirtualSound sound(fastDevice(endpoint));
     const std::string flac = shellQuote(fixture("output/s16-44k.flac").string());
     EngineSide engine(44100, 2);
     engine.publish(lossless(44100, 16));
@@ -140,22 +143,32 @@ TEST(OutputCapture, SharedResamplesLikeFfmpegAresample)
         ASSERT_LE(std::fabs(capture[i]), 1e-6) << i;
 }
 
+// A receiver that cannot run event-driven gets the bursts through the timer-driven second attempt.
 TEST(OutputCapture, Ac3PassthroughReachesTheDeviceUnchanged)
 {
-    va::Endpoint endpoint = endpointAccepting("receiver", {{48000, 2, 16, 16, false, 0, 0x0092}});
-    VirtualSound sound(fastDevice(endpoint));
     std::vector<std::uint8_t> bursts =
         ffmpegBytes("-i " + shellQuote(fixture("output/ac3-51.ac3").string()) + " -c copy -f spdif");
-    EngineSide engine(48000, 2, 16);
-    SourceFormat source = pcmSource(48000, 6, 16, false, 0x3);  // the encoded stream's own channels
-    source.passthrough = true;
-    source.iecFormatTag = 0x0092;
-    engine.publish(source);
-    WasapiSharedBackend backend;
-    backend.setMode(OutputMode::Exclusive);
-    Played played = playToEnd(backend, engine, bursts);
-    ASSERT_TRUE(played.started) << played.error;
-    EXPECT_TRUE(played.status.backend.exclusive);
-    expectCaptureStartsWith(sound.captureBytes(0), bursts);
-    EXPECT_NE(sound.sidecar(0).find("format_tag=146"), std::string::npos);
+    for (bool timerOnly : {false, true}) {
+        SCOPED_TRACE(timerOnly ? "timer-only receiver" : "event-driven receiver");
+        platform::seam::resetThreadSeam();
+        va::Endpoint endpoint = endpointAccepting("receiver", {{48000, 2, 16, 16, false, 0, 0x0092}});
+        endpoint.timerOnly = timerOnly;
+        VirtualSound sound(fastDevice(endpoint));
+        EngineSide engine(48000, 2, 16);
+        SourceFormat source = pcmSource(48000, 6, 16, false, 0x3);  // the encoded stream's own channels
+        source.passthrough = true;
+        source.iecFormatTag = 0x0092;
+        engine.publish(source);
+        WasapiSharedBackend backend;
+        backend.setMode(OutputMode::Exclusive);
+        Played played = playToEnd(backend, engine, bursts);
+        ASSERT_TRUE(played.started) << played.error;
+        EXPECT_TRUE(played.status.backend.exclusive);
+        EXPECT_EQ(played.status.backend.eventDriven, !timerOnly);
+        expectCaptureStartsWith(sound.captureBytes(0), bursts);
+        const std::string sidecar = sound.sidecar(0);
+        EXPECT_NE(sidecar.find("format_tag=146"), std::string::npos);
+        EXPECT_NE(sidecar.find(timerOnly ? "driven=timer" : "driven=event"), std::string::npos);
+        EXPECT_EQ(platform::seam::threadCallCounts().timeBeginPeriods, timerOnly ? 1u : 0u);
+    }
 }

@@ -36,6 +36,7 @@ struct EndpointCase {
     std::string error;  // the exact start error when it fails
     std::function<void(const OutputStatus&)> check;
     bool timerDriven = false;
+    const char* sidecarHas = "";  // a line of the stream's capture sidecar
 };
 
 std::size_t logCount(const char* component, EngineLog::Level level)
@@ -95,6 +96,14 @@ const EndpointCase endpointCases[] = {
      true},
     {"MinimumPeriodZeroUsesTheDefault", [](va::Configuration& c) { device(c).minimumPeriod = 0; },
      OutputMode::Exclusive, "", true, "", [](const OutputStatus& status) { EXPECT_TRUE(status.backend.exclusive); }},
+    {"MinimumPeriodRefusedRetriesTheDefault",
+     [](va::Configuration& c) { device(c).shortestPeriod = device(c).defaultPeriod; }, OutputMode::Exclusive, "", true,
+     "",
+     [](const OutputStatus& status) {
+         EXPECT_TRUE(status.backend.exclusive);
+         EXPECT_TRUE(status.backend.eventDriven);
+     },
+     false, "buffer_frames=480\n"},  // the 10 ms default period at 48 kHz
     {"UnpluggedDeviceEvenInAutoDirect",
      [](va::Configuration& c) {
          va::Endpoint unplugged = va::standardEndpoint("usb", "USB DAC");
@@ -169,6 +178,10 @@ TEST_P(OutputEndpoint, StartGivesThePromisedResult)
     EXPECT_EQ(logCount("output", EngineLog::Error) - outputErrors, status.failed ? 1u : 0u);
     EXPECT_EQ(status.failed, c.mode == OutputMode::Exclusive && !started && status.valid);
     EXPECT_EQ(logCount("output", EngineLog::Warn) - outputWarnings, status.backend.fallback ? 1u : 0u);
+    if (*c.sidecarHas) {
+        ASSERT_GE(sound.captureCount(), 1u);
+        EXPECT_NE(sound.sidecar(sound.captureCount() - 1).find(c.sidecarHas), std::string::npos);
+    }
     platform::seam::ThreadCallCounts calls = platform::seam::threadCallCounts();
     EXPECT_EQ(calls.timeBeginPeriods, c.timerDriven ? 1u : 0u);
     EXPECT_EQ(calls.timeEndPeriods, calls.timeBeginPeriods);

@@ -261,3 +261,38 @@ TEST(OutputLoop, EngineSamplesWithoutASourceRecordAreFloatingPoint)
     ASSERT_GE(capture.size(), expected.size());
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), capture.begin()));
 }
+
+// An exclusive event-driven stream cannot see what the device still holds, so after the buffer
+// that reported the end it plays on for 30 ms plus two buffers: 50 ms with 480 frames at 48 kHz.
+TEST(OutputLoop, ExclusiveEventDrivenStreamStopsAtItsDrainDeadline)
+{
+    va::Configuration configuration = speakers();
+    configuration.pace = va::Pace::Stepped;
+    configuration.endpoints.front().minimumPeriod = 0;  // the 10 ms default period: 480 frames
+    VirtualSound sound(configuration);
+    EngineSide engine(48000, 2);
+    engine.publish(pcmSource(48000, 2, 16));
+    engine.feed(std::vector<std::uint8_t>(100 * 16, 0));  // less than the pre-roll takes
+    ASSERT_TRUE(waitUntil([&] { return engine.endOfStream.load(); }, 2000ms));
+    WasapiSharedBackend backend;
+    backend.setMode(OutputMode::Exclusive);
+    std::string error;
+    ASSERT_TRUE(engine.start(backend, error)) << error;
+    ASSERT_TRUE(backend.status().backend.eventDriven);
+    EXPECT_EQ(backend.bytesConsumed(), 100u * 16);
+
+    // The first event after the pre-roll finds the ring empty at its end: that buffer ends it.
+    const auto endWritten = std::chrono::steady_clock::now();
+    va::step(1);
+    while (engine.state() != EngineState::Stopped &&
+           std::chrono::steady_clock::now() - endWritten < 3s * timingScale()) {
+        std::this_thread::sleep_for(5ms);
+        va::step(1);
+    }
+    const auto stopped = std::chrono::steady_clock::now() - endWritten;
+    ASSERT_EQ(engine.state(), EngineState::Stopped);
+    EXPECT_GE(stopped, 50ms);
+    EXPECT_LT(stopped, 50ms + 400ms * timingScale());  // before the 500 ms time-out would end it
+    EXPECT_EQ(backend.underrunCount(), 0u);
+    backend.stop();
+}
