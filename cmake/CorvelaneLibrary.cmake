@@ -20,6 +20,9 @@ function(corvelane_library name)
       list(JOIN headers "\n// " header_lines)
       file(CONFIGURE OUTPUT ${file_list} CONTENT "// ${source_lines}\n// ${header_lines}\n")
       target_sources(${name} PRIVATE ${file_list})
+      # A library whose moc had nothing to do has no moc dependencies to go stale, so the list
+      # itself is what makes moc run again.
+      set_property(TARGET ${name} APPEND PROPERTY AUTOGEN_TARGET_DEPENDS ${file_list})
     endif()
   else()
     add_library(${name} INTERFACE)

@@ -11,10 +11,11 @@
 
 // p11-kit (loaded with FFmpeg's TLS library) keeps a locale of its own from its initialiser until
 // exit; under a non-C locale LeakSanitizer reports its name buffer (the fast unwinder sees only
-// glibc's frames). It is not ours to free; nor is the D-Bus connection of Qt's X11 platform.
+// glibc's frames). It is not ours to free; nor are the D-Bus connection of Qt's X11 platform
+// and fontconfig's caches.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libp11-kit.so\nleak:__argz_add_sep\nleak:libdbus-1.so\n";
+    return "leak:libp11-kit.so\nleak:__argz_add_sep\nleak:libdbus-1.so\nleak:libfontconfig.so\n";
 }
 
 int main(int argc, char** argv)

@@ -9,8 +9,10 @@ namespace CorvelaneVideo {
 
 bool SubtitleCue::isBitmap() const
 {
+    // The product in 64 bits: two int32 sizes from a broken stream must not wrap to a small count.
     return width > 0 && height > 0
-        && pixels.size() == static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+        && static_cast<std::uint64_t>(pixels.size())
+            == static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
 }
 
 void SubtitleTrackData::sortCues()

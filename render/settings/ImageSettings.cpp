@@ -1,7 +1,7 @@
 #include "render/settings/ImageSettings.h"
 
 #include "render/settings/PicturePreset.h"
-#include "render/settings/SettingNumber.h"
+#include "render/settings/SettingKeys.h"
 
 #include <algorithm>
 #include <array>
@@ -12,21 +12,11 @@ namespace CorvelaneVideo {
 
 namespace {
 
-// One key of the text form: how a parsed number is taken and how the field is written.
-struct SettingKey {
-    std::string_view key;
-    void (*take)(ImageSettings&, double);
-    std::string (*write)(const ImageSettings&);
-};
+using ImageKey = SettingKey<ImageSettings>;
 
 std::string integerText(std::int32_t value)
 {
     return std::to_string(value);
-}
-
-std::string flagText(bool value)
-{
-    return value ? "1" : "0";
 }
 
 std::int32_t takeScale(double value)
@@ -42,7 +32,7 @@ std::int32_t takeRotation(double value)
     return whole == 90.0 || whole == 180.0 || whole == 270.0 ? static_cast<std::int32_t>(whole) : 0;
 }
 
-const std::array<SettingKey, 15> settingKeys = {{
+const std::array<ImageKey, 15> settingKeys = {{
     {"brightness", [](ImageSettings& s, double v) { s.brightness = std::clamp(v, -1.0, 1.0); },
      [](const ImageSettings& s) { return formatSettingNumber(s.brightness); }},
     {"contrast", [](ImageSettings& s, double v) { s.contrast = std::clamp(v, 0.5, 1.5); },
@@ -62,9 +52,9 @@ const std::array<SettingKey, 15> settingKeys = {{
     {"rotation", [](ImageSettings& s, double v) { s.rotation = takeRotation(v); },
      [](const ImageSettings& s) { return integerText(s.rotation); }},
     {"mirrorH", [](ImageSettings& s, double v) { s.mirrorH = v != 0.0; },
-     [](const ImageSettings& s) { return flagText(s.mirrorH); }},
+     [](const ImageSettings& s) { return settingFlagText(s.mirrorH); }},
     {"mirrorV", [](ImageSettings& s, double v) { s.mirrorV = v != 0.0; },
-     [](const ImageSettings& s) { return flagText(s.mirrorV); }},
+     [](const ImageSettings& s) { return settingFlagText(s.mirrorV); }},
     {"cropLeft", [](ImageSettings& s, double v) { s.cropLeft = std::clamp(v, 0.0, 0.4); },
      [](const ImageSettings& s) { return formatSettingNumber(s.cropLeft); }},
     {"cropTop", [](ImageSettings& s, double v) { s.cropTop = std::clamp(v, 0.0, 0.4); },
@@ -80,27 +70,14 @@ const std::array<SettingKey, 15> settingKeys = {{
 ImageSettings parseImageSettings(const std::string& text)
 {
     ImageSettings settings;
-    forEachSettingLine(text, [&settings](std::string_view key, std::string_view value) {
-        const auto rule = std::find_if(settingKeys.begin(), settingKeys.end(),
-                                       [key](const SettingKey& k) { return k.key == key; });
-        double number = 0.0;
-        if (rule != settingKeys.end() && readSettingNumber(value, number))
-            rule->take(settings, number);
-    });
+    takeSettingLines<ImageSettings>(text, settingKeys, settings);
     settings.preset = matchPicturePreset(settings);
     return settings;
 }
 
 std::string imageSettingsToText(const ImageSettings& settings)
 {
-    std::string text;
-    for (const SettingKey& k : settingKeys) {
-        text.append(k.key);
-        text += '=';
-        text += k.write(settings);
-        text += '\n';
-    }
-    return text;
+    return settingLinesText<ImageSettings>(settings, settingKeys);
 }
 
 }  // namespace CorvelaneVideo

@@ -1,12 +1,39 @@
 #include "render/widget/VideoRenderer.h"
 
 #include "media/picture/VideoFrame.h"
-#include "render/overlay/OverlayImage.h"
+#include "media/subtitles/SubtitleTrack.h"
+#include "render/overlay/ActiveEvents.h"
+#include "render/overlay/SubtitleOverlay.h"
+#include "render/settings/PictureLayout.h"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <string>
 
 namespace CorvelaneVideo {
+
+namespace {
+
+int roundedPixel(double value)
+{
+    return static_cast<int>(std::clamp(std::round(value), -1e9, 1e9));
+}
+
+// The picture's rectangle on an output of SIZE in whole pixels, cut to the output; none when no
+// picture has been shown or nothing of it is on the output.
+std::optional<PixelRect> pictureRectangle(const PictureLayout& layout, QSize size)
+{
+    const int x0 = std::max(roundedPixel(layout.x), 0);
+    const int y0 = std::max(roundedPixel(layout.y), 0);
+    const int x1 = std::min(roundedPixel(layout.x + layout.width), size.width());
+    const int y1 = std::min(roundedPixel(layout.y + layout.height), size.height());
+    if (x0 >= x1 || y0 >= y1)
+        return std::nullopt;
+    return PixelRect{x0, y0, x1 - x0, y1 - y0};
+}
+
+}  // namespace
 
 QSize rendererOutputSize(int width, int height, double devicePixelRatio)
 {
@@ -78,9 +105,50 @@ void VideoRenderer::setSubtitleTime(double seconds)
     updateSubtitleOverlay(false);
 }
 
-void VideoRenderer::updateSubtitleOverlay(bool)
+void VideoRenderer::setSubtitleAppearance(const SubtitleAppearance& appearance)
 {
-    // Nothing is painted until the subtitle overlay painter takes this side over.
+    subtitleAppearance_ = appearance;
+    if (subtitleTrack_)
+        updateSubtitleOverlay(true);
+}
+
+void VideoRenderer::updateSubtitleOverlay(bool force)
+{
+    if (!presenter_.isReady())
+        return;
+    if (!subtitleTrack_) {
+        if (subtitleImageShown_) {
+            presenter_.setSubtitleImage(nullptr);
+            subtitleImageShown_ = false;
+        }
+        paintedCues_.clear();
+        return;
+    }
+    const QSize size = outputSize();
+    std::vector<std::int32_t> active = activeEventsAt(*subtitleTrack_, subtitleTime_);
+    // Called on every tick: the usual outcome is this comparison and nothing else.
+    if (!force && active == paintedCues_ && size == paintedSize_)
+        return;
+    paintedCues_ = std::move(active);
+    paintedSize_ = size;
+
+    std::optional<PixelRect> picture;
+    if (videoWidth_ >= 1) {
+        const PictureLayout layout = computePictureLayout(videoWidth_, videoHeight_, videoSampleAspect_, videoRotation_,
+                                                          imageSettings_, size.width(), size.height());
+        picture = pictureRectangle(layout, size);
+    }
+    const PixelRect* pictureRect = picture ? &*picture : nullptr;
+    const PixelRect* textArea = subtitleAppearance_.inside ? pictureRect : nullptr;
+    if (!paintedCues_.empty()
+        && renderSubtitleOverlay(*subtitleTrack_, subtitleTime_, size.width(), size.height(), subtitleImage_,
+                                 subtitleAppearance_, textArea, pictureRect)) {
+        presenter_.setSubtitleImage(&subtitleImage_);
+        subtitleImageShown_ = true;
+    } else if (subtitleImageShown_) {
+        presenter_.setSubtitleImage(nullptr);
+        subtitleImageShown_ = false;
+    }
 }
 
 void VideoRenderer::setImageSettings(const ImageSettings& settings)

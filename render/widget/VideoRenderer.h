@@ -3,8 +3,10 @@
 // lives with the widget; its device is made at the first show and never again after a failure.
 #pragma once
 
+#include "render/overlay/OverlayImage.h"
 #include "render/presenter/D3D11Presenter.h"
 #include "render/settings/ImageSettings.h"
+#include "render/settings/SubtitleAppearance.h"
 #include "render/widget/IVideoSink.h"
 
 #include <QSize>
@@ -12,10 +14,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace CorvelaneVideo {
-
-struct OverlayImage;
 
 // The size in device pixels of a widget of WIDTH x HEIGHT logical pixels: each product truncated
 // toward zero, at least 1.
@@ -34,6 +35,8 @@ public:
     void setSubtitleTime(double seconds) override;
 
     void setImageSettings(const ImageSettings& settings);
+    // The user's subtitle look; repaints the subtitles when a track is set.
+    void setSubtitleAppearance(const SubtitleAppearance& appearance);
     // Top-left corner in output pixels; null removes the overlay. Lost while no presenter exists.
     void setOverlay(const OverlayImage* image, int x, int y);
     QSize outputSize() const;
@@ -47,17 +50,23 @@ protected:
 
 private:
     bool ensurePresenter();
-    // Repaints the subtitle image for the presenter (the subtitle overlay painter's side).
+    // Paints the active cues anew and hands the image to the presenter; without FORCE only when
+    // the set of active cues or the output size changed since the last painting.
     void updateSubtitleOverlay(bool force);
 
     D3D11Presenter presenter_;
     ImageSettings imageSettings_;
+    SubtitleAppearance subtitleAppearance_;
     std::int32_t videoWidth_ = 0;
     std::int32_t videoHeight_ = 0;
     std::int32_t videoRotation_ = 0;
     double videoSampleAspect_ = 1.0;
     std::shared_ptr<SubtitleTrackData> subtitleTrack_;
     double subtitleTime_ = 0.0;
+    std::vector<std::int32_t> paintedCues_;
+    QSize paintedSize_;
+    bool subtitleImageShown_ = false;
+    OverlayImage subtitleImage_;  // kept between paintings so its buffer is reused
     bool presenterFailed_ = false;
 };
 

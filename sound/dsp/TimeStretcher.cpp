@@ -39,9 +39,13 @@ void TimeStretcher::prepare(double sampleRate, std::uint64_t channels)
     searchRadius_ = atLeast(sampleRate * 0.01, 8);
     searchStep_ = atLeast(sampleRate / 16000.0, 1);
     fade_.resize(overlapFrames_);
+    // The search's working space, for the widest range it can meet.
+    const std::size_t longest = (2 * searchRadius_ + overlapFrames_) / searchStep_ + 2;
     reference_.reserve(overlapFrames_ / searchStep_ + 1);
-    decimated_.reserve((2 * searchRadius_ + overlapFrames_) / searchStep_ + 2);
-    energyPrefix_.reserve(decimated_.capacity() + 1);
+    decimated_.reserve(longest);
+    energyPrefix_.reserve(longest + 1);
+    correlations_.reserve(2 * searchRadius_ / searchStep_ + 1);
+    correlator_.prepare(longest);
     for (std::uint64_t i = 0; i < overlapFrames_; ++i)
         fade_[i] = 0.5 - 0.5 * std::cos((static_cast<double>(i) + 0.5) * std::numbers::pi /
                                         static_cast<double>(overlapFrames_));
@@ -124,27 +128,6 @@ void TimeStretcher::finish(std::vector<double>& output)
     reset();
 }
 
-namespace {
-
-constexpr std::size_t candidateGroup = 8;
-
-// The correlations with A of GROUP neighbouring candidates starting at B, each summed in order
-// over the points, side by side for the group so the neighbours' multiply-adds run together.
-template <std::size_t Group>
-void correlateGroup(const double* a, const double* b, std::size_t points, double* correlations)
-{
-    double sums[Group] = {};
-    for (std::size_t j = 0; j < points; ++j) {
-        const double reference = a[j];
-        for (std::size_t k = 0; k < Group; ++k)
-            sums[k] += reference * b[j + k];
-    }
-    for (std::size_t k = 0; k < Group; ++k)
-        correlations[k] = sums[k];
-}
-
-}  // namespace
-
 // The window start in the search range whose beginning best continues the last window. Windows
 // must end by SEARCHEND; near the end of a stream the range moves back to stay inside it.
 std::uint64_t TimeStretcher::bestCandidate(std::uint64_t index, std::uint64_t searchEnd)
@@ -158,7 +141,8 @@ std::uint64_t TimeStretcher::bestCandidate(std::uint64_t index, std::uint64_t se
         first = std::max(inputStart_, last - std::min(last, 2 * searchRadius_));
 
     // Only every searchStep-th frame is compared, and candidates lie searchStep apart, so both
-    // sides are gathered once into contiguous runs.
+    // sides are gathered once into contiguous runs and correlated for every candidate at once.
+    // The correlator's common factor scales every score alike, so the choice is unchanged.
     const std::size_t points = (overlapFrames_ + searchStep_ - 1) / searchStep_;
     const std::size_t candidates = (last - first) / searchStep_ + 1;
     reference_.resize(points);
@@ -175,26 +159,17 @@ std::uint64_t TimeStretcher::bestCandidate(std::uint64_t index, std::uint64_t se
     for (std::size_t j = 0; j < decimated_.size(); ++j)
         energyPrefix_[j + 1] = energyPrefix_[j] + decimated_[j] * decimated_[j];
 
+    correlations_.resize(candidates);
+    correlator_.correlate(reference_.data(), points, decimated_.data(), candidates,
+                          correlations_.data());
     std::size_t best = 0;
     double bestScore = 0.0;
-    double correlations[candidateGroup];
-    for (std::size_t i = 0; i < candidates; i += candidateGroup) {
-        const std::size_t group = std::min(candidateGroup, candidates - i);
-        if (group == candidateGroup) {
-            correlateGroup<candidateGroup>(reference_.data(), decimated_.data() + i, points,
-                                           correlations);
-        } else {
-            for (std::size_t k = 0; k < group; ++k)
-                correlateGroup<1>(reference_.data(), decimated_.data() + i + k, points,
-                                  correlations + k);
-        }
-        for (std::size_t k = 0; k < group; ++k) {
-            const double energy = energyPrefix_[i + k + points] - energyPrefix_[i + k];
-            const double score = correlations[k] / std::sqrt(1e-9 + energy);
-            if (i + k == 0 || score > bestScore) {
-                bestScore = score;
-                best = i + k;
-            }
+    for (std::size_t i = 0; i < candidates; ++i) {
+        const double energy = energyPrefix_[i + points] - energyPrefix_[i];
+        const double score = correlations_[i] / std::sqrt(1e-9 + energy);
+        if (i == 0 || score > bestScore) {
+            bestScore = score;
+            best = i;
         }
     }
     return first + best * searchStep_;

@@ -3,6 +3,8 @@
 // the decoder; setSpeed may come from any thread and takes effect at the next block.
 #pragma once
 
+#include "sound/dsp/CrossCorrelator.h"
+
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -56,6 +58,8 @@ private:
     std::vector<double> reference_;  // the search's sampled frames of the natural continuation
     std::vector<double> decimated_;  // and of the candidates, searchStep apart
     std::vector<double> energyPrefix_;  // running sums of the squares of decimated_
+    std::vector<double> correlations_;  // of every candidate with the continuation
+    CrossCorrelator correlator_;
     std::uint64_t inputStart_ = 0;
     std::uint64_t continuation_ = 0;
     double position_ = 0.0;

@@ -113,12 +113,16 @@ void AudioEngine::close()
         each.close();
     path_.clear();
     publishClock();
-    autoTrimGain_.store(1.0);
+    {
+        // A scan of the old track that comes back later finds no key to match; the gain returns
+        // to 1 without a log line.
+        std::lock_guard lock(autoTrimMutex_);
+        autoTrimKey_.clear();
+        autoTrimPeak_ = -1.0;
+        applyPeakTrim();
+    }
     updateOutputGain();
 }
-
-// Until the track scan files a peak for the open file, its gain stays 1.
-void AudioEngine::applyAutoTrim() {}
 
 EngineState AudioEngine::state() const
 {

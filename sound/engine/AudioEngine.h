@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -24,6 +25,7 @@
 #include "sound/records/EngineState.h"
 #include "sound/records/OutputMode.h"
 #include "sound/records/PcmRing.h"
+#include "sound/scan/ScanWorker.h"
 
 namespace Corvelane {
 
@@ -53,6 +55,8 @@ public:
     std::uint64_t lengthFrames() const;
     // The current decoder's format; read it while no open or restart runs.
     const AudioFormat& format() const;
+    // The bytes decoded but not yet taken by the output (any thread).
+    std::uint64_t queuedBytes() const { return ring_.queuedBytes(); }
 
     // After the render thread ended a stream by itself (state Stopped): true when the output
     // failed rather than played the stream out, and the output's last error text since the
@@ -104,11 +108,26 @@ private:
     void decodeLoop(std::stop_token stop);
     void writeToRing(const std::uint8_t* bytes, std::uint64_t size, const std::stop_token& stop);
     bool reopenAtPosition(std::string& error);
+    bool applyDsdFallback(std::string& error);
+    // The output's status completed with the engine's request, processing and bit-perfect verdict.
+    OutputStatus outputStatus() const;
+    void logStatusLine();
     void prepareStages();
     void publishClock();
     void updateOutputGain();
     void resetDsdPolicy();
     void applyAutoTrim();
+    // A scan result for KEY, on the scan thread or (from the cache) on the opening thread.
+    void applyScanResult(const std::string& key, double peak);
+    struct PeakTrim {
+        bool changed = false;
+        double gain = 1.0;
+        double gainDb = 0.0;
+        double peak = -1.0;
+    };
+    // With autoTrimMutex_ held: the gain for autoTrimPeak_, exchanged into autoTrimGain_.
+    PeakTrim applyPeakTrim();
+    void logPeakTrim(const PeakTrim& trim);
     void logOpened();
 
     AudioFormat outputFormat_;  // its address keys the engine's registry entries
@@ -138,7 +157,15 @@ private:
     bool autoDirectGaveUp_ = false;
     bool dsdPolicyChanged_ = false;
     std::string deviceId_;
+    std::mutex gainMutex_;  // one complete gain reaches the output at a time, the latest last
+
+    // AutoTrim. The key, the peak and the gain in dB are written only under autoTrimMutex_,
+    // and so are the exchanges of the gain, so that a late result never trims another track.
     std::atomic<double> autoTrimGain_{1.0};
+    double autoTrimGainDb_ = 0.0;
+    double autoTrimPeak_ = -1.0;
+    std::mutex autoTrimMutex_;
+    std::string autoTrimKey_;
 
     std::atomic<std::uint64_t> startFrame_{0};
     bool repositioned_ = false;
@@ -148,6 +175,9 @@ private:
     // render thread ended (played out or failed).
     std::atomic<bool> runActive_{false};
     std::atomic<std::int64_t> runStartTime_{0};
+
+    // Last, so that its thread stops before anything its completion functions touch goes.
+    ScanWorker scanWorker_;
 };
 
 }  // namespace Corvelane

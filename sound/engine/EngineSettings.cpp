@@ -62,8 +62,12 @@ void AudioEngine::setOutputMode(OutputMode mode)
 
 // Bytes passed through must reach the receiver untouched; PCM gets the user's volume (0 when
 // muted) times the AutoTrim factor.
+// Called from the GUI thread, the controlling thread and the scan thread: it reads only atomics,
+// and reads and hands over under one lock, so that a gain made from older factors never lands
+// after a newer one.
 void AudioEngine::updateOutputGain()
 {
+    std::lock_guard lock(gainMutex_);
     if (passthroughActive_.load()) {
         output_->setVolume(1.0f);
         return;

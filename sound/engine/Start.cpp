@@ -91,19 +91,6 @@ bool AudioEngine::fullStart(std::string& error)
     return started(error);
 }
 
-// The output did not start; ERROR holds its message. The DSD and IEC 61937 fallbacks that
-// retry with another decoder setting belong here.
-bool AudioEngine::startFailed(std::string&)
-{
-    return false;
-}
-
-// The output runs. The AutoDirect check for DSD and the status line belong here.
-bool AudioEngine::started(std::string&)
-{
-    return true;
-}
-
 void AudioEngine::startDecodeThread()
 {
     joinDecodeThread();

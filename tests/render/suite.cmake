@@ -1,2 +1,2 @@
 corvelane_test(render LIBS corvelane_render
-  GERMAN "*ImageSettings*:*SettingNumber*:*PicturePreset*:*PictureLayout*")
+  GERMAN "*ImageSettings*:*SettingNumber*:*PicturePreset*:*PictureLayout*:*SubtitleAppearance*")

@@ -103,6 +103,7 @@ struct AudioFileDecoder::Impl {
     bool dsdFlushed = false;
     std::vector<double> dsdPcm;                           // the frames one packet converted
     std::vector<std::vector<std::uint8_t>> dsdChannelBytes;  // one channel of an interleaved packet each
+    std::vector<const std::uint8_t*> dsdChannelStarts;      // where each channel's bytes of a packet start
 
     // Once the IEC 61937 muxer could not be prepared again after a seek, the output still expects
     // bursts: reads, seeks and rewinds fail with this message until the next open.

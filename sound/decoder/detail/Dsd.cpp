@@ -68,7 +68,8 @@ void convertPacket(Impl& d)
         return;
 
     const std::uint8_t* data = d.packet->data;
-    std::vector<const std::uint8_t*> starts(channels);
+    std::vector<const std::uint8_t*>& starts = d.dsdChannelStarts;
+    starts.resize(channels);
     if (d.dsdPlanar) {
         for (std::uint64_t i = 0; i < channels; ++i)
             starts[i] = data + i * perChannel;
@@ -183,6 +184,7 @@ void closeDsd(Impl& d)
     d.dsdConverter.reset();
     d.dsdPcm.clear();
     d.dsdChannelBytes.clear();
+    d.dsdChannelStarts.clear();
 }
 
 }  // namespace Corvelane::detail

@@ -37,6 +37,14 @@ bool FakeAudioBackend::start(const AudioFormat& format, PcmRing* ring, const std
         starts_.push_back(record);
         return false;
     }
+    if (startFailuresLeft_ > 0 || (refusePassthrough_ && record.hadRequest && record.request.passthrough)) {
+        error = startFailuresLeft_ > 0 ? repeatedStartError_ : passthroughError_;
+        startFailuresLeft_ = std::max(startFailuresLeft_ - 1, 0);
+        starts_.push_back(record);
+        return false;
+    }
+    if (reportStatus_)
+        BackendRegistry::instance().setStatus(&format, status_);
     record.succeeded = true;
     starts_.push_back(record);
     captures_.emplace_back();
@@ -210,6 +218,27 @@ void FakeAudioBackend::failNextStart(std::string error)
 {
     std::lock_guard lock(mutex_);
     nextStartError_ = std::move(error);
+}
+
+void FakeAudioBackend::failStarts(int count, std::string error)
+{
+    std::lock_guard lock(mutex_);
+    startFailuresLeft_ = count;
+    repeatedStartError_ = std::move(error);
+}
+
+void FakeAudioBackend::refusePassthrough(bool refuse, std::string error)
+{
+    std::lock_guard lock(mutex_);
+    refusePassthrough_ = refuse;
+    passthroughError_ = std::move(error);
+}
+
+void FakeAudioBackend::reportStatus(const BackendStatus& status)
+{
+    std::lock_guard lock(mutex_);
+    reportStatus_ = true;
+    status_ = status;
 }
 
 void FakeAudioBackend::holdStarts(bool hold)

@@ -43,6 +43,12 @@ public:
 
     // Scripting.
     void failNextStart(std::string error);
+    // The next COUNT starts fail with ERROR (a device that refuses every rate it is offered).
+    void failStarts(int count, std::string error);
+    // While set, every start of IEC 61937 bursts fails with ERROR.
+    void refusePassthrough(bool refuse, std::string error = "The device refused the format.");
+    // Every successful start files STATUS under the engine's key, as the render thread does.
+    void reportStatus(const Corvelane::BackendStatus& status);
     // While held, starts wait (the engine stays Starting) until releaseStart; holding again
     // takes the release back.
     void holdStarts(bool hold);
@@ -86,6 +92,12 @@ private:
     Command command_ = Command::None;
     std::string failText_;
     std::string nextStartError_;
+    int startFailuresLeft_ = 0;
+    std::string repeatedStartError_;
+    bool refusePassthrough_ = false;
+    std::string passthroughError_;
+    bool reportStatus_ = false;
+    Corvelane::BackendStatus status_;
     bool holdStarts_ = false;
     bool startReleased_ = false;
     std::uint64_t credit_ = 0;

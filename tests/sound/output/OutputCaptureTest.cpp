@@ -20,7 +20,9 @@ SourceFormat lossless(std::uint32_t rate, std::uint16_t bits)
     return pcmSource(rate, 2, bits);
 }
 
-va::Configuration fastDevice(va::Endpoint endpoint, double speed = 4.0)
+// Faster than real time, yet slow enough that a feeder thread descheduled on a busy machine
+// does not starve the ring (a starved ring would put silence into the capture).
+va::Configuration fastDevice(va::Endpoint endpoint, double speed = 2.0)
 {
     va::Configuration configuration;
     configuration.endpoints.push_back(std::move(endpoint));
@@ -105,7 +107,7 @@ TEST(OutputCapture, SharedResamplesLikeFfmpegAresample)
 {
     va::Endpoint endpoint = endpointAccepting("speakers", {});
     endpoint.mixRate = 48000;
-    VirtualSound sound(fastDevice(endpoint, 8.0));
+    VirtualSound sound(fastDevice(endpoint));
     const std::string flac = shellQuote(fixture("output/s16-44k.flac").string());
     EngineSide engine(44100, 2);
     engine.publish(lossless(44100, 16));

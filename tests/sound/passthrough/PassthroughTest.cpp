@@ -136,6 +136,32 @@ TEST(Passthrough, SeekStartsAtTheFirstPacketFromTheTarget)
     }
 }
 
+// A DTS packet that the muxer cannot read ends the stream with the wrapping message; the bursts
+// before it were delivered.
+TEST(Passthrough, ADamagedPacketEndsTheStreamWithItsMessage)
+{
+    TempDir dir;
+    ASSERT_EQ(runCommand("ffmpeg -nostdin -v error -i " + shellQuote(fixture("sound/dts.dts").string()) + " -c copy "
+                         + shellQuote((dir / "dts.mkv").string()))
+                  .exitCode,
+              0);
+    std::vector<std::uint8_t> bytes = readBytes(dir / "dts.mkv");
+    const std::uint8_t sync[] = {0x7F, 0xFE, 0x80, 0x01};
+    int found = 0;
+    for (std::size_t i = 0; i + 4 <= bytes.size(); ++i)
+        if (std::memcmp(bytes.data() + i, sync, 4) == 0 && ++found == 20)
+            std::memset(bytes.data() + i, 0, 4);
+    ASSERT_EQ(found, 188);
+    writeBytes(dir / "bad.mkv", bytes.data(), bytes.size());
+    AudioFileDecoder decoder;
+    openWithPassthrough(decoder, dir / "bad.mkv");
+    ASSERT_TRUE(decoder.isPassthrough());
+    const std::vector<std::uint8_t> delivered = readAll(decoder);
+    EXPECT_EQ(decoder.lastError(),
+              "The compressed audio packet could not be wrapped for the receiver: Invalid data found when processing input");
+    EXPECT_EQ(delivered.size(), 19u * 2048);  // 512-frame bursts before the damaged packet
+}
+
 // Every seek makes a fresh muxer; under LeakSanitizer none of them may stay behind.
 TEST(Passthrough, ThousandSeeksKeepNothing)
 {

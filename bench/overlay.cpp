@@ -1,0 +1,124 @@
+// Subtitle painting against libass on the same cue: painting a two-line cue into a 1080p overlay
+// (ours: one renderSubtitleOverlay; peer: the per-frame cost of ffmpeg's "subtitles" filter on a
+// 1080p BGRA stream, the same stream without the filter subtracted). And the renderer's cost of
+// one tick's setSubtitleTime on a 5000-cue track while the active cue stays the same.
+#include "bench/support/Bench.h"
+
+#include "media/subtitles/SubtitleParser.h"
+#include "media/subtitles/SubtitleTrack.h"
+#include "render/overlay/SubtitleOverlay.h"
+#include "render/settings/SubtitleAppearance.h"
+#include "render/widget/VideoRenderer.h"
+#include "platform/gpu/TestSeam.h"
+#include "tests/support/CueTracks.h"
+#include "tests/support/TestFrames.h"
+
+#include <QApplication>
+
+#include <clocale>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+using namespace CorvelaneBench;
+using namespace CorvelaneVideo;
+
+constexpr int frames = 250;
+
+const char* cueScript =
+    "[Script Info]\nScriptType: v4.00+\nPlayResX: 1920\nPlayResY: 1080\n\n"
+    "[V4+ Styles]\nFormat: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, OutlineColour, "
+    "BackColour, Bold, Italic, Underline, StrikeOut, ScaleX, ScaleY, Spacing, Angle, BorderStyle, "
+    "Outline, Shadow, Alignment, MarginL, MarginR, MarginV, Encoding\n"
+    "Style: Default,DejaVu Sans,64,&H00FFFFFF,&H000000FF,&H00000000,&H80000000,0,0,0,0,100,100,0,0,1,"
+    "3,1,2,60,60,50,1\n\n"
+    "[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n"
+    "Dialogue: 0,0:00:00.00,0:01:00.00,Default,,0,0,0,,The quick brown fox jumps over the lazy dog,\\N"
+    "and {\\i1}keeps running{\\i0} until the end of the line\n";
+
+std::filesystem::path cueFile()
+{
+    const std::filesystem::path path = mediaDir() / "overlay-two-lines.ass";
+    std::ofstream(path, std::ios::binary) << cueScript;
+    return path;
+}
+
+void benchPaint()
+{
+    const std::filesystem::path ass = cueFile();
+    SubtitleTrackData track;
+    if (!parseSubtitleText(cueScript, track) || track.cues.empty()) {
+        std::fprintf(stderr, "overlay: the cue script did not parse\n");
+        return;
+    }
+    const SubtitleAppearance appearance;
+    OverlayImage image;
+    const double ours = bestSeconds(5, [&] {
+        for (int i = 0; i < 20; ++i)
+            renderSubtitleOverlay(track, 1.0, 1920, 1080, image, appearance, nullptr, nullptr);
+    }) / 20.0;
+
+    const std::string source = "ffmpeg -v error -nostdin -f lavfi -i color=c=black:s=1920x1080:r=25:d="
+        + std::to_string(frames / 25) + ",format=bgra -threads 1 ";
+    const double plain = bestCommandSeconds(3, source + "-f null -");
+    const double filtered = bestCommandSeconds(3, source + "-vf " + quote("subtitles=" + ass.string()) + " -f null -");
+    const double theirs = std::max(filtered - plain, 1e-9) / frames;
+    printRatio("subtitle-paint-1080p-two-lines-time", ours * 1e3, "libass",
+               theirs * 1e3, "ms");
+}
+
+void benchSubtitleTime()
+{
+    const auto track = CorvelaneTest::numberedCueTrack(5000);
+    // Only the renderer's own work counts: the stand-in device draws and presents nothing.
+    platform::seam::setGpuRasterOff(true);
+    VideoRenderer renderer;
+    renderer.resize(1280, 720);
+    renderer.show();
+    QCoreApplication::processEvents();
+    renderer.presentFrame(CorvelaneTest::uniformFrame(64, 36, CorvelaneTest::Ycc{16, 128, 128}));
+    renderer.setSubtitleTrack(track);
+    renderer.setSubtitleTime(5000.2);
+    if (!platform::seam::swapChainOf(reinterpret_cast<win::HWND>(renderer.winId()))) {
+        std::fprintf(stderr, "overlay: the renderer has no presenter here (no window system?)\n");
+        return;
+    }
+    constexpr int calls = 200000;
+    const double seconds = bestSeconds(5, [&] {
+        for (int k = 0; k < calls; ++k)
+            renderer.setSubtitleTime(5000.2 + k * 1e-6);
+    });
+    printFigure("subtitle-time-5000-cues", seconds / calls * 1e6, "us", 5.0);
+}
+
+// The renderer needs a real window: that measure runs in a second process of this program on
+// an X server of its own.
+void benchSubtitleTimeUnderXvfb()
+{
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+    const std::string command = "xvfb-run -a -s '-screen 0 1920x1080x24' env QT_QPA_PLATFORM=xcb " + quote(self.string())
+        + " --subtitle-time 2>/dev/null";
+    if (std::system(command.c_str()) != 0)
+        std::fprintf(stderr, "overlay: the renderer measure did not run\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const bool subtitleTime = argc > 1 && std::string(argv[1]) == "--subtitle-time";
+    if (!subtitleTime)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    if (subtitleTime) {
+        benchSubtitleTime();
+        return 0;
+    }
+    benchPaint();
+    std::fflush(stdout);
+    benchSubtitleTimeUnderXvfb();
+    return 0;
+}
