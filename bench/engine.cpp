@@ -1,7 +1,8 @@
 // The engine's decode thread with the whole processing chain (ten equaliser bands, crossfeed,
 // compressor, limiter with boost) against the ffmpeg CLI decoding the same file through the
 // equivalent -af chain on one thread: CPU seconds of the whole run, the best of three. And the
-// time to read and parse a CUE sheet of 10,000 tracks.
+// time to read and parse a CUE sheet of 10,000 tracks. A second pair with every stage off shows
+// what the engine itself adds around the stages.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -100,14 +101,16 @@ std::string peerChain()
     return chain;
 }
 
-double engineSeconds(const std::filesystem::path& file)
+double engineSeconds(const std::filesystem::path& file, bool stages)
 {
     AudioEngine engine(std::make_unique<DrainingOutput>());
-    engine.equalizer.setState(equaliserBands());
-    engine.setCrossfeedEnabled(true);
-    engine.compressor.enabled = true;
-    engine.limiter.boostDb = 3.0;
-    engine.limiter.enabled = true;
+    if (stages) {
+        engine.equalizer.setState(equaliserBands());
+        engine.setCrossfeedEnabled(true);
+        engine.compressor.enabled = true;
+        engine.limiter.boostDb = 3.0;
+        engine.limiter.enabled = true;
+    }
     std::string error;
     if (!engine.open(file, error)) {
         std::fprintf(stderr, "bench: %s\n", error.c_str());
@@ -127,10 +130,10 @@ double engineSeconds(const std::filesystem::path& file)
     return best;
 }
 
-double peerSeconds(const std::filesystem::path& file)
+double peerSeconds(const std::filesystem::path& file, const std::string& chain)
 {
     const std::string command = "ffmpeg -hide_banner -nostdin -nostats -threads 1 -filter_threads 1 -i "
-                                + quote(file.string()) + " -af " + quote(peerChain()) + " -f null -";
+                                + quote(file.string()) + " -af " + quote(chain) + " -f null -";
     double best = 1e300;
     for (int i = 0; i < runs; ++i)
         best = std::min(best, commandCpuSeconds(command));
@@ -160,7 +163,11 @@ int main()
     const auto file = makeInput("bench-engine-60s.flac",
                                 "ffmpeg -nostdin -y -f lavfi -i \"aevalsrc='0.4*sin(2*PI*(200+50*t)*t)+0.1*random(0)|"
                                 "0.4*sin(2*PI*(700-3*t)*t)+0.1*random(1)':s=48000:d=60\" -c:a flac -sample_fmt s16 \"$OUT\"");
-    printRatio("engine-chain-cpu-time", engineSeconds(file), "ffmpeg -af", peerSeconds(file), "s");
+    printRatio("engine-chain-cpu-time", engineSeconds(file, true), "ffmpeg -af", peerSeconds(file, peerChain()), "s");
+    // Every stage off: what the engine costs around its stages (the limiter's delay line still
+    // runs, as it always does).
+    printRatio("engine-plain-cpu-time", engineSeconds(file, false), "ffmpeg to doubles",
+               peerSeconds(file, "aformat=sample_fmts=dbl"), "s");
 
     const auto sheet = bigSheet();
     CueSheet parsed;

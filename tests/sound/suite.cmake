@@ -1,1 +1,1 @@
-corvelane_test(sound LIBS corvelane_sound GERMAN "*Cue*")
+corvelane_test(sound LIBS corvelane_sound GERMAN "*Cue*:*EngineStreamEnd*:*EngineCapture*")

@@ -13,9 +13,9 @@ namespace platform::gpu {
 template <typename... Interfaces>
 constexpr const char* nameAmong(win::REFIID riid)
 {
-    const char* name = "unknown";
-    ((riid == Interfaces::iid ? (name = Interfaces::name, true) : false) || ...);
-    return name;
+    const char* name = nullptr;
+    const bool found = ((riid == Interfaces::iid ? (name = Interfaces::name, true) : false) || ...);
+    return found ? name : "unknown";
 }
 
 // The name of any interface of the layer, for the call log.

@@ -36,6 +36,17 @@ TEST(EngineCapture, ACueTrackPlaysExactlyItsFrames)
     EXPECT_EQ(rig.engine->positionFrames(), albumTrackTwoEnd - albumTrackTwoStart);
 }
 
+TEST(EngineCapture, TheOpenIsLoggedWithTheSourcesFacts)
+{
+    EngineRig rig;
+    const std::string mark = logMark();
+    rig.open(fixture("engine/clip48.flac"));
+    const std::int64_t kbps = rig.engine->decoders[0].bitRate() / 1000;
+    EXPECT_EQ(logMessagesSince(mark, "open"),
+              std::vector<std::string>{fixture("engine/clip48.flac").string() + " | flac, 48000 Hz, 16-bit, 2 ch, 2 s, "
+                                       + std::to_string(kbps) + " kb/s"});
+}
+
 TEST(EngineCapture, TheStartFilesTheSourceUnderTheEnginesKey)
 {
     EngineRig rig(FakeAudioBackend::Pace::OnDemand);

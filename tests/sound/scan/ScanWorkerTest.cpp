@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -108,6 +110,30 @@ TEST(ScanWorker, UrgentJobsGoFirst)
     EXPECT_EQ(reports.seen[0].first, scanKey(fixture("autotrim/peak125.wav")));
     EXPECT_EQ(reports.seen[1].first, scanKey(fixture("autotrim/peak1.wav")));
     EXPECT_EQ(reports.seen[2].first, scanKey(fixture("autotrim/peak-trim08.wav")));
+}
+
+// The cache holds up to 513 results and is emptied whole when one more comes.
+TEST(ScanWorker, CacheIsEmptiedPastFiveHundredThirteenEntries)
+{
+    ScanWorker worker;
+    Reports reports;
+    TempDir dir;
+    auto missing = [&](int i) { return dir / ("missing-" + std::to_string(i) + ".flac"); };
+    for (int i = 0; i < 513; ++i)
+        worker.enqueue(missing(i), reports.done(), false);
+    ASSERT_TRUE(reports.waitFor(513));
+    // A job that is queued instead may still be answered later, on the worker's thread.
+    auto answeredAtOnce = [&](int i) {
+        auto answered = std::make_shared<std::atomic<bool>>(false);
+        worker.enqueue(missing(i), [answered](const std::string&, double) { answered->store(true); }, false);
+        return answered->load();
+    };
+    EXPECT_TRUE(answeredAtOnce(0));
+    EXPECT_TRUE(answeredAtOnce(512));
+    worker.enqueue(missing(513), reports.done(), false);
+    ASSERT_TRUE(reports.waitFor(514));
+    EXPECT_TRUE(answeredAtOnce(513));
+    EXPECT_FALSE(answeredAtOnce(0));  // queued again instead
 }
 
 TEST(ScanWorker, StopsMidScanWithoutReporting)
