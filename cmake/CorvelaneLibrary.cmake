@@ -20,6 +20,10 @@ function(corvelane_library name)
       list(JOIN headers "\n// " header_lines)
       file(CONFIGURE OUTPUT ${file_list} CONTENT "// ${source_lines}\n// ${header_lines}\n")
       target_sources(${name} PRIVATE ${file_list})
+      # A library whose moc had nothing to do has no moc dependencies to go stale, and a list
+      # written by an earlier configure may already hold a file that comes back: the files
+      # themselves make moc look again (it reparses only those that changed).
+      set_property(TARGET ${name} APPEND PROPERTY AUTOGEN_TARGET_DEPENDS ${sources} ${headers})
     endif()
   else()
     add_library(${name} INTERFACE)

@@ -55,6 +55,8 @@ public:
     std::uint64_t lengthFrames() const;
     // The current decoder's format; read it while no open or restart runs.
     const AudioFormat& format() const;
+    // The bytes decoded but not yet taken by the output (any thread).
+    std::uint64_t queuedBytes() const { return ring_.queuedBytes(); }
 
     // After the render thread ended a stream by itself (state Stopped): true when the output
     // failed rather than played the stream out, and the output's last error text since the

@@ -166,7 +166,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, SubtitleOverlayColour, ::testing::Values(
     ColourCase{false, false, 0xFF8000},
     ColourCase{true, false, 0x00FF00},
     ColourCase{true, true, 0xFF8000},
-    ColourCase{false, true, 0xFF8000}));
+    ColourCase{false, true, 0xFF8000}),
+    [](const ::testing::TestParamInfo<ColourCase>& info) {
+        return std::string(info.param.assStyled ? "Styled" : "Plain") + (info.param.forceColour ? "Forced" : "Free");
+    });
 
 TEST_F(SubtitleOverlayPaint, OutlineFollowsTheAppearance)
 {
@@ -245,6 +248,39 @@ TEST_F(SubtitleOverlayPaint, BitmapWhosePixelCountIsWrongPaintsNothing)
     addCue(CorvelaneTest::bitmapCue(0, 0, 4, 2, 7));
     EXPECT_FALSE(paint(400, 200));
     EXPECT_TRUE(image.isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+// Outside text of any shape paints or not, but always returns with a whole image or none.
+TEST_F(SubtitleOverlayPaint, MalformedAndExtremeTagsPaintSafely)
+{
+    const char* texts[] = {
+        "{\\pos(1e300,1e300)}far", "{\\pos(-1e300,5)\\an3}far", "{\\pos(1e18,-1e18)}far", "{\\fs1000}\\NBig\\N",
+        "{\\an5\\an7\\an}{\\}{}{\\\\}x", "{\\c&HZZ&\\1c&H\\c&H&\\c}x", "{\\fn}{\\fn\\b1}x", "{\\p1}{\\p}{\\p-1}y",
+        "{\\r\\rX\\r1}z", "{{{}}}{", "\\", "\\N\\N\\N\\N", "{\\fs2\\pos(,)}\\h\\h", "{\\pos(1,2)\\pos(3)}q"};
+    for (const char* text : texts)
+        addCue(textCue(0, 2, text, true));
+    std::uint32_t seed = 12345;
+    const std::string alphabet = "{}\\(),.-0123456789abcfhinprsuNHK& &";
+    for (int i = 0; i < 200; ++i) {
+        std::string text;
+        for (int k = 0; k < 24; ++k) {
+            seed = seed * 1664525u + 1013904223u;
+            text += alphabet[(seed >> 16) % alphabet.size()];
+        }
+        addCue(textCue(0, 2, text, i % 2 == 0));
+    }
+    appearance.background = 60;
+    appearance.size = 2.5;
+    const PixelRect picture{10, 10, 300, 160};
+    if (paint(320, 180, &picture, &picture)) {
+        EXPECT_EQ(image.pixels.size(), 320u * 180u * 4u);
+    } else {
+        EXPECT_TRUE(image.isEmpty());
+    }
 }
 
 }  // namespace

@@ -1,0 +1,238 @@
+// One synchronised playback of one media file for one window: a VideoDecoder and an AudioEngine
+// under one clock (the sound output's position, or a steady clock without sound), paced by a 4 ms
+// tick. Everything public runs on the GUI thread; the only other thread inside is the audio
+// worker, which touches nothing but its request fields (under workerMutex) and the engine. The
+// controller owns the engine and the decoder; the sink is borrowed and must outlive it.
+#pragma once
+
+#include "media/decoder/VideoDecoder.h"
+#include "media/picture/VideoFrame.h"
+#include "media/probe/MediaInfo.h"
+#include "playback/settings/SoundSettings.h"
+#include "render/widget/IVideoSink.h"
+#include "sound/engine/AudioEngine.h"
+#include "sound/output/IAudioBackend.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace CorvelaneVideo {
+
+class PlaybackController : public QObject {
+    Q_OBJECT
+
+public:
+    enum State : std::int32_t {
+        Closed = 0,
+        Playing = 1,
+        Paused = 2,  // also right after open and after stop
+        Ended = 3,
+    };
+    Q_ENUM(State)
+
+    using TimePoint = std::chrono::steady_clock::time_point;
+
+    PlaybackController(std::unique_ptr<Corvelane::IAudioBackend> output, IVideoSink* sink,
+                       QObject* parent = nullptr);
+    ~PlaybackController() override;
+
+    bool open(const std::wstring& path, std::string& error);
+    void close();
+    void play();
+    void pause();
+    void stop();
+    void seek(double seconds);
+    double position();
+    void stepFrame(std::int32_t direction);
+    void setSpeed(double speed);
+    void setHardwareDecoding(bool on);
+    std::string decoderDescription();
+
+    bool selectAudioStream(std::int32_t ffmpegStreamIndex);
+    void setSoundSettings(const SoundSettings& settings);
+    void setVolume(float linearGain);
+    void setMuted(bool muted);
+
+signals:
+    void stateChanged(CorvelaneVideo::PlaybackController::State state);
+    void positionChanged(double seconds);
+    void errorOccurred(QString message);
+    void subtitlesChanged();
+    void audioStreamChanged(int ffmpegStreamIndex);
+    void speedChanged(double speed);
+    void finished();
+    void soundSettingsRejected();
+    void soundFellBackToShared();
+    void problemObserved(QString reason);
+
+private:
+    // Declared first so that they go last: the engine's destructor stops its threads and output.
+    std::unique_ptr<Corvelane::AudioEngine> engine;
+
+public:
+    IVideoSink* sink = nullptr;
+
+private:
+    std::unique_ptr<VideoDecoder> decoder;
+    std::optional<double> frameDuration;
+    QTimer timer;
+
+public:
+    MediaInfo mediaInfo;
+    std::wstring path;
+    State state = Closed;
+    bool hasVideo = false;
+    bool hasAudio = false;
+    bool videoErrorReported = false;
+    std::int32_t audioStream = -1;
+    double duration = 0.0;
+    double sampleRate = 0.0;
+
+    // Subtitle tracks (their loaders come with the track list).
+    std::string preferredSubtitleLanguage;
+    std::int32_t selectedSubtitleTrack = -1;
+    double subtitleDelay = 0.0;
+
+    bool hardwareDecoding = true;
+    SoundSettings soundSettings;
+    std::int64_t picturesShown = 0;
+    std::int64_t picturesDropped = 0;
+    std::wstring seekLogPath;
+
+private:
+    // Seek timing for the seek log.
+    TimePoint seekBegan{};
+    std::int64_t seekCallMs = 0;
+    double seekTarget = 0.0;
+    bool seekWaitsForPicture = false;
+
+    // The audio worker (sound seeks and audio stream switches).
+    struct AudioSwitch {
+        std::int32_t stream = -1;
+        std::int32_t previousStream = -1;
+        double streamStart = 0.0;
+        double previousStreamStart = 0.0;
+        double switchPosition = 0.0;
+        bool wasPlaying = false;
+        bool hadAudio = false;
+        TimePoint requested{};
+        bool ok = false;
+        bool restored = false;
+        double newRate = 0.0;
+        double restoredRate = 0.0;
+        std::string reason;
+    };
+    std::thread workerThread;
+    std::mutex workerMutex;
+    std::condition_variable workerWake;
+    bool soundSeekRequested = false;
+    bool resumeAfterSeek = false;
+    bool quit = false;
+    std::uint64_t seekFrame = 0;
+    std::atomic<bool> workerBusy{false};
+    AudioSwitch audioSwitch;
+    bool switchRequested = false;
+    std::atomic<bool> switchDone{false};
+    std::atomic<bool> switchInProgress{false};
+    std::atomic<bool> errorPosted{false};
+    std::string workerError;
+
+public:
+    std::int32_t seekMode = 0;  // 0 Automatic, 1 Exact, 2 Fast
+
+private:
+    bool firstPictureShown = false;
+
+public:
+    double soundOffset = 0.0;  // seconds; positive: the sound comes later than the picture
+
+private:
+    std::shared_ptr<VideoFrame> lastFrame;
+
+public:
+    double repeatStart = -1.0;
+    double repeatEnd = -1.0;
+    double speed = 1.0;
+
+private:
+    double clockBase = 0.0;
+    std::uint64_t clockBaseFrame = 0;
+    double audioStreamStart = 0.0;
+    bool wallClock = false;
+    bool wallClockRunning = false;
+    double wallClockBase = 0.0;
+    TimePoint wallClockStart{};
+    bool soundRestartPending = false;
+    TimePoint soundRestartSince{};
+    bool awaitingFirstPicture = false;
+
+public:
+    double largestOffset = 0.0;
+
+private:
+    double lastPictureTime = 0.0;
+    double finalPosition = 0.0;
+    std::int32_t tickCount = 0;
+
+    // The clock.
+    double clockPosition();
+    double wallClockPosition() const;
+    void anchorClock(double mediaTime);
+    std::uint64_t soundFrameOf(double mediaTime) const;
+    void startWallClock(double mediaTime);
+    void setState(State next);
+    void markEnded();
+    void tearDown();
+    void resetSeekFlags();
+    void replaceDecoder();
+    std::filesystem::path filePath() const;
+
+    // The tick and its steps.
+    void tick();
+    void reportWorkerError();
+    bool checkVideoError();
+    void restartSoundAfterSeek();
+    void pacePictures(State s, double t);
+    void presentPicture(const std::shared_ptr<VideoFrame>& frame);
+    bool checkSoundEnd(double t);
+    bool checkWallClockEnd();
+
+    // Sound control.
+    void postToWorker();
+    void workerLoop();
+    void runAudioSwitch(AudioSwitch& request);
+    bool reopenAudioStream(std::int32_t stream, double streamStart, double position, bool start,
+                           double& rate, std::string& error);
+    void waitForWorker();
+    void finishAudioSwitch();
+    bool startSound(std::string& error);
+    void setStreamOnBothDecoders(std::int32_t stream);
+
+    // Seeking.
+    void seekTo(double seconds, bool snap);
+    double snappedTarget(double target);
+
+    // Diagnostics hooks: the seek log and the stutter and stall checks.
+    void appendSeekLog(const std::string& line);
+    void reportFirstPicture();
+    void checkStutter();
+    void checkStall(double t);
+
+    // Subtitle hooks.
+    void cancelSubtitleLoads();
+};
+
+}  // namespace CorvelaneVideo
+
+Q_DECLARE_METATYPE(CorvelaneVideo::PlaybackController::State)

@@ -1,0 +1,11 @@
+// The controller's tests decode with FFmpeg, whose worker threads hand buffers over inside
+// libraries ThreadSanitizer does not instrument; races in this program's own code still show.
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "race:libavcodec.so\n"
+           "race:libavutil.so\n"
+           "race:libavformat.so\n"
+           "race:libswscale.so\n"
+           "race:libswresample.so\n"
+           "race:libdav1d.so\n";
+}
