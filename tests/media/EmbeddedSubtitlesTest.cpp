@@ -15,6 +15,8 @@ extern "C" {
 }
 
 #include <cfloat>
+#include <cmath>
+#include <functional>
 #include <chrono>
 #include <thread>
 
@@ -477,3 +479,54 @@ TEST(EmbeddedSubtitles, PixelBoundEndsWithTheCuesReadSoFar)
 }
 
 }  // namespace
+
+namespace {
+
+struct CutCase {
+    const char* name;
+    std::function<std::filesystem::path()> file;
+    int stream;
+};
+
+void PrintTo(const CutCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class EmbeddedSubtitlesCutFile : public ::testing::TestWithParam<CutCase> {};
+
+}  // namespace
+
+// A file that ends in the middle of a packet gives what was read, or a message, from any start.
+TEST_P(EmbeddedSubtitlesCutFile, EndsCleanlyWithWellFormedCues)
+{
+    const CutCase& c = GetParam();
+    const std::vector<std::uint8_t> bytes = CorvelaneTest::readBytes(c.file());
+    CorvelaneTest::TempDir dir;
+    for (double share : {0.3, 0.7}) {
+        const std::filesystem::path cut = dir.path() / ("cut" + c.file().extension().string());
+        CorvelaneTest::writeBytes(cut, bytes.data(), static_cast<std::size_t>(static_cast<double>(bytes.size()) * share));
+        for (double position : {0.0, 2.5}) {
+            SCOPED_TRACE(std::to_string(share) + " of the file, from " + std::to_string(position) + " s");
+            Extracted got = extract(cut, c.stream, position);
+            if (!got.ok) {
+                EXPECT_FALSE(got.error.empty());
+                continue;
+            }
+            for (const SubtitleCue& cue : got.track.cues) {
+                EXPECT_TRUE(std::isfinite(cue.start) && std::isfinite(cue.end) && cue.start <= cue.end);
+                EXPECT_GE(cue.styleIndex, 0);
+                EXPECT_LT(cue.styleIndex, static_cast<int>(got.track.styles.size()));
+                EXPECT_EQ(cue.pixels.size(), static_cast<std::size_t>(cue.width) * static_cast<std::size_t>(cue.height));
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, EmbeddedSubtitlesCutFile,
+    ::testing::Values(CutCase{"TextMkv", [] { return fixture("subtitles/text.mkv"); }, 1},
+                      CutCase{"Pgs", [] { return CorvelaneTest::bitmapSubtitleFile("pgs.sup"); }, 0},
+                      CutCase{"DvdMkv", [] { return CorvelaneTest::bitmapSubtitleFile("dvd.mkv"); }, 0},
+                      CutCase{"DvbTs", [] { return CorvelaneTest::bitmapSubtitleFile("dvb.ts"); }, 0}),
+    [](const auto& info) { return std::string(info.param.name); });

@@ -86,7 +86,9 @@ TEST(PlaybackSync, PicturesMeetTheirBeepsAndTheEndIsExact)
         gaps.push_back(msBetween(rig.positions[i - 1].first, rig.positions[i].first));
     ASSERT_GT(gaps.size(), 60u);
     std::sort(gaps.begin(), gaps.end());
-    EXPECT_NEAR(gaps[gaps.size() / 2], 100.0, 15.0 * timingScale());
+    // Every 25 ticks of 4 ms: never more often, and on a busy machine late ticks stretch it.
+    EXPECT_GE(gaps[gaps.size() / 2], 85.0);
+    EXPECT_LE(gaps[gaps.size() / 2], 100.0 + 40.0 * timingScale());
     EXPECT_EQ(rig.positions.back().second, rig.controller->duration);
 }
 

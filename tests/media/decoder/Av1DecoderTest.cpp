@@ -9,19 +9,26 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <utility>
 
 namespace CorvelaneTest {
 namespace {
 
-// The planes of FILE's pictures as FFmpeg's libdav1d decoder gives them (planar 4:2:0).
-std::string referenceFrames(const std::string& file, bool tenBit)
+// The planes of FILE's pictures as FFmpeg's libdav1d decoder gives them (planar 4:2:0), made
+// once per file and depth for the whole test program.
+const std::string& referenceFrames(const std::string& file, bool tenBit)
 {
+    static std::map<std::pair<std::string, bool>, std::string> made;
+    const auto key = std::make_pair(file, tenBit);
+    if (auto found = made.find(key); found != made.end())
+        return found->second;
     const std::string command = "ffmpeg -v error -nostdin -c:v libdav1d -i " +
                                 shellQuote(decoderClip(file).string()) +
                                 " -f rawvideo -pix_fmt " + (tenBit ? "yuv420p10le" : "yuv420p") + " -";
     CommandResult result = runCommand(command);
     EXPECT_EQ(result.exitCode, 0);
-    return result.output;
+    return made[key] = result.output;
 }
 
 int sample(const std::string& bytes, std::size_t index, bool tenBit)
@@ -66,7 +73,7 @@ class Av1Output : public ::testing::TestWithParam<const char*> {};
 TEST_P(Av1Output, SameAsFfmpegsLibdav1d)
 {
     const bool tenBit = std::strstr(GetParam(), "-10") != nullptr;
-    const std::string reference = referenceFrames(GetParam(), tenBit);
+    const std::string& reference = referenceFrames(GetParam(), tenBit);
     auto decoder = openDecoder(decoderClip(GetParam()));
     decoder->start();
     const std::vector<Picture> pictures = pullAll(*decoder);
@@ -81,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Clips, Av1Output, ::testing::Values("av1.mkv", "av1-10.
 TEST(Av1Decoder, SeekWithoutRepeatedSequenceHeadersDecodes)
 {
     // av1-bare.mkv is av1.mkv with the sequence headers taken out of its packets.
-    const std::string reference = referenceFrames("av1.mkv", false);
+    const std::string& reference = referenceFrames("av1.mkv", false);
     auto decoder = openDecoder(decoderClip("av1-bare.mkv"));
     decoder->start();
     ASSERT_TRUE(waitFront(*decoder));
@@ -94,6 +101,52 @@ TEST(Av1Decoder, SeekWithoutRepeatedSequenceHeadersDecodes)
     }
     EXPECT_EQ(decoder->errorText(), "");
 }
+
+struct Av1SeekCase {
+    const char* clip;
+    double target;
+    bool keyFrame;
+    int firstIndex;
+};
+
+void PrintTo(const Av1SeekCase& c, std::ostream* out)
+{
+    *out << c.clip << (c.keyFrame ? " key frame " : " exact ") << c.target;
+}
+
+class Av1Seek : public ::testing::TestWithParam<Av1SeekCase> {};
+
+// dav1d holds pictures in its frame threads while packets come in: after a seek every picture
+// from the first one on still comes out once, in order, up to the last one of the file.
+TEST_P(Av1Seek, EveryPictureAfterTheSeekUpToTheEnd)
+{
+    const Av1SeekCase& c = GetParam();
+    const std::string& reference = referenceFrames("av1.mkv", false);
+    auto decoder = openDecoder(decoderClip(c.clip));
+    decoder->start();
+    ASSERT_TRUE(waitFront(*decoder));
+    if (c.keyFrame)
+        decoder->seekToKeyFrame(c.target);
+    else
+        decoder->seek(c.target);
+    const std::vector<Picture> pictures = pullAll(*decoder);
+    EXPECT_EQ(decoder->errorText(), "");
+    ASSERT_EQ(static_cast<int>(pictures.size()), 50 - c.firstIndex);
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        const std::size_t k = static_cast<std::size_t>(c.firstIndex) + i;
+        EXPECT_NEAR(pictures[i]->time, k / 25.0, 1e-3) << "picture " << k;
+        expectSamePicture(*pictures[i], reference, k, false);
+    }
+}
+
+// Key frames of the clips lie at 0 and 1 s.
+INSTANTIATE_TEST_SUITE_P(Targets, Av1Seek,
+                         ::testing::Values(Av1SeekCase{"av1.mkv", 1.8, false, 45},
+                                           Av1SeekCase{"av1.mkv", 1.96, false, 49},
+                                           Av1SeekCase{"av1.mkv", 1.6, true, 25},
+                                           Av1SeekCase{"av1-bare.mkv", 0.5, false, 13},
+                                           Av1SeekCase{"av1-bare.mkv", 0.9, true, 0},
+                                           Av1SeekCase{"av1.ivf", 1.5, false, 38}));
 
 TEST(Av1Decoder, OnlyDav1dDecodesAndHardwareAsksFfmpegsAv1Decoder)
 {

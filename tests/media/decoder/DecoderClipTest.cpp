@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 
 namespace CorvelaneTest {
 namespace {
@@ -98,6 +101,28 @@ TEST(DecoderClip, GreyAv1HasNeutralChroma)
     ASSERT_TRUE(first);
     for (std::uint8_t sample : first->chroma)
         ASSERT_EQ(sample, 128);
+}
+
+// A display matrix whose rotation is no number (all four scale entries zero) counts as no
+// rotation: the clip is rotate90.mp4 with the track header's matrix zeroed at test time.
+TEST(DecoderClip, DisplayMatrixWithoutAnAngleIsRotationZero)
+{
+    std::ifstream in(decoderClip("rotate90.mp4"), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t box = bytes.find("tkhd");
+    ASSERT_NE(box, std::string::npos);
+    // Version, flags, times, track, duration and the fields up to the matrix.
+    const std::size_t matrix = box + 4 + (bytes[box + 4] == 1 ? 52 : 40);
+    ASSERT_LE(matrix + 36, bytes.size());
+    std::memset(&bytes[matrix], 0, 4 * 5);  // a, b, u, c, d
+    TempDir dir;
+    std::ofstream(dir / "zero-matrix.mp4", std::ios::binary) << bytes;
+
+    auto decoder = openDecoder(dir / "zero-matrix.mp4");
+    decoder->start();
+    Picture first = waitFront(*decoder);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->rotation, 0);
 }
 
 }  // namespace

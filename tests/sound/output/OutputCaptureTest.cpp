@@ -55,8 +55,9 @@ Played playToEnd(IAudioBackend& backend, EngineSide& engine, std::vector<std::ui
     played.started = engine.start(backend, played.error);
     played.consumedAtStart = backend.bytesConsumed();
     played.status = backend.status();
-    if (played.started)
+    if (played.started) {
         EXPECT_TRUE(waitUntil([&] { return engine.state() == EngineState::Stopped; }, std::chrono::milliseconds(15000)));
+    }
     backend.stop();
     return played;
 }
