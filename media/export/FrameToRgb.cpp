@@ -111,13 +111,11 @@ std::uint32_t packed(int r, int g, int b)
 // One run of standard dynamic range pixels from their Y', R and B: green by the matrix, the three
 // rounded to code values. Green divides by 1 - Kr - Kb; the loop multiplies by its inverse so that
 // it vectorises, and a run where some product lies too near a rounding step for the two to agree
-// (rare) is done again with the division. Built for AVX2 too, chosen at load time where the
-// processor has it (no fused multiply-add, so the results are the same).
-__attribute__((target_clones("avx2", "default"))) void sdrRun(const double* __restrict yn,
-                                                               const double* __restrict red,
-                                                               const double* __restrict blue, int count,
-                                                               const MatrixCoefficients& k,
-                                                               std::uint32_t* __restrict out)
+// (rare) is done again with the division. No per-processor clones: their load-time resolver runs
+// before the sanitizer runtimes start and crashes the sanitizer builds.
+void sdrRun(const double* __restrict yn, const double* __restrict red,
+            const double* __restrict blue, int count, const MatrixCoefficients& k,
+            std::uint32_t* __restrict out)
 {
     const double kr = k.kr;
     const double kb = k.kb;

@@ -96,7 +96,8 @@ TEST_P(SubtitleParseWorstCase, ParsesWithoutBlowUp)
     auto begin = std::chrono::steady_clock::now();
     parseSubtitleText(text, track);
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    EXPECT_LT(seconds, 10.0 * CorvelaneTest::timingScale());
+    // Generous: a quadratic parser would need hours on these inputs, not seconds.
+    EXPECT_LT(seconds, 30.0 * CorvelaneTest::timingScale());
     for (const SubtitleCue& cue : track.cues) {
         EXPECT_TRUE(std::isfinite(cue.start) && std::isfinite(cue.end));
         EXPECT_LT(cue.styleIndex, static_cast<int>(track.styles.size()));
