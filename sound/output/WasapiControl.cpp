@@ -47,7 +47,10 @@ std::unique_ptr<IAudioBackend> createDefaultAudioBackend()
     return std::make_unique<WasapiSharedBackend>();
 }
 
-WasapiSharedBackend::WasapiSharedBackend() : impl_(new Impl) {}
+WasapiSharedBackend::WasapiSharedBackend() : impl_(new Impl)
+{
+    impl_->controlMutex = &controlMutex_;
+}
 
 WasapiSharedBackend::~WasapiSharedBackend()
 {
@@ -65,8 +68,10 @@ void WasapiSharedBackend::replaceStuckImpl()
     if (!impl_ || !impl_->stuck)
         return;
     auto* fresh = new Impl;
+    fresh->controlMutex = &controlMutex_;
     fresh->copySettingsFrom(*impl_);
     keepForAbandonedThread(impl_);
+    std::lock_guard lock(controlMutex_);
     impl_ = fresh;
 }
 
@@ -86,11 +91,13 @@ bool WasapiSharedBackend::start(const AudioFormat& format, PcmRing* ring, const 
 
 void WasapiSharedBackend::pause()
 {
+    std::lock_guard lock(controlMutex_);
     impl_->sendCommand(RenderCommand::Pause);
 }
 
 void WasapiSharedBackend::resume()
 {
+    std::lock_guard lock(controlMutex_);
     impl_->sendCommand(RenderCommand::Resume);
 }
 
@@ -155,12 +162,24 @@ void WasapiSharedBackend::Impl::sendCommand(RenderCommand value)
 {
     if (!running.load() || !controlEvent)
         return;
+    // A pending Quit is never overwritten: the stop waiting for it would give the stream up.
+    if (command.load() == static_cast<std::uint8_t>(RenderCommand::Quit))
+        return;
     command.store(static_cast<std::uint8_t>(value));
     win::SetEvent(controlEvent);
 }
 
+void WasapiSharedBackend::Impl::sendQuit()
+{
+    std::lock_guard lock(*controlMutex);
+    command = static_cast<std::uint8_t>(RenderCommand::Quit);
+    if (controlEvent)
+        win::SetEvent(controlEvent);
+}
+
 void WasapiSharedBackend::Impl::closeEvents()
 {
+    std::lock_guard lock(*controlMutex);
     if (renderEvent)
         win::CloseHandle(renderEvent);
     if (controlEvent)
@@ -191,13 +210,18 @@ bool WasapiSharedBackend::Impl::start(const AudioFormat& format, PcmRing* engine
         startReported = false;
         startError.clear();
     }
-    controlEvent = newAutoResetEvent();
+    bool eventsOpen = false;
+    {
+        std::lock_guard lock(*controlMutex);
+        controlEvent = newAutoResetEvent();
+        renderEvent = controlEvent ? newAutoResetEvent() : nullptr;
+        eventsOpen = controlEvent && renderEvent;
+    }
     if (!controlEvent) {
         error = "A Windows audio control event could not be created.";
         return false;
     }
-    renderEvent = newAutoResetEvent();
-    if (!renderEvent) {
+    if (!eventsOpen) {
         error = "A Windows audio render event could not be created.";
         closeEvents();
         return false;
@@ -241,8 +265,7 @@ bool WasapiSharedBackend::Impl::start(const AudioFormat& format, PcmRing* engine
         return false;
     }
     lock.unlock();
-    command = static_cast<std::uint8_t>(RenderCommand::Quit);
-    win::SetEvent(controlEvent);
+    sendQuit();
     error = notRespondingText;
     if (waitForThreadEnd(deadlines.startGrace)) {
         thread.join();
@@ -292,9 +315,7 @@ void WasapiSharedBackend::Impl::stop()
     if (stuck)
         return;
     if (thread.joinable()) {
-        command = static_cast<std::uint8_t>(RenderCommand::Quit);
-        if (controlEvent)
-            win::SetEvent(controlEvent);
+        sendQuit();
         if (waitForThreadEnd(outputDeadlines().stop)) {
             thread.join();
         } else {

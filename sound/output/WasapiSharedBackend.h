@@ -1,10 +1,13 @@
 // The WASAPI output: shared, exclusive or automatic direct mode through the Windows Core Audio
-// interfaces. Called from one controlling thread; each start launches one render thread. A
-// render thread that hangs in the driver is given up: its state (Impl) stays allocated for it
-// and the backend goes on with a fresh one.
+// interfaces. Start, stop and the settings are called from one controlling thread at a time;
+// pause and resume may come from another thread (the GUI) at any moment. Each start launches one
+// render thread. A render thread that hangs in the driver is given up: its state (Impl) stays
+// allocated for it and the backend goes on with a fresh one.
 #pragma once
 
 #include "sound/output/IAudioBackend.h"
+
+#include <mutex>
 
 namespace Corvelane {
 
@@ -35,6 +38,9 @@ public:
 private:
     void replaceStuckImpl();
 
+    // Serialises pause and resume with the parts of start and stop that replace impl_, open or
+    // close its events or send Quit. Never held across a wait; the render thread never takes it.
+    std::mutex controlMutex_;
     Impl* impl_;
 };
 

@@ -34,6 +34,10 @@ struct WasapiSharedBackend::Impl {
     std::string startError;
 
     std::thread thread;
+    // The backend's controlMutex_: written by the controlling thread under it are controlEvent,
+    // renderEvent and a Quit command; sendCommand runs under it. A stuck Impl, which may outlive
+    // the backend, never takes it again.
+    std::mutex* controlMutex = nullptr;
     win::HANDLE controlEvent = nullptr;
     win::HANDLE renderEvent = nullptr;
     std::atomic<std::uint8_t> command{static_cast<std::uint8_t>(RenderCommand::None)};
@@ -61,7 +65,8 @@ struct WasapiSharedBackend::Impl {
     bool waitForThreadEnd(std::chrono::milliseconds timeout);
     void markAbandoned();
     void copySettingsFrom(Impl& old);
-    void sendCommand(RenderCommand command);
+    void sendCommand(RenderCommand command);  // caller holds *controlMutex
+    void sendQuit();
     void closeEvents();
 
     // Render thread.
