@@ -133,6 +133,8 @@ protected:
         reader = std::make_unique<ScriptedReader>(size);
         if (gateFirstCalls)
             reader->allow(*gateFirstCalls);
+        if (answerLimit)
+            reader->answerAtMost(*answerLimit);
         prefetcher = std::make_unique<BlockPrefetcher>(reader->reader(), size, config);
     }
 
@@ -160,6 +162,7 @@ protected:
     }
 
     std::optional<std::size_t> gateFirstCalls;
+    std::optional<std::uint64_t> answerLimit;  // set before the worker's first fetch
     std::unique_ptr<ScriptedReader> reader;
     std::unique_ptr<BlockPrefetcher> prefetcher;
 };
@@ -302,8 +305,8 @@ TEST_F(Prefetcher, FailingReaderLeavesFetchedBytesReadableThenEioAndAJumpBackRec
 
 TEST_F(Prefetcher, ShortReadsAreKeptAndTheNextFetchStartsWhereTheyEnded)
 {
+    answerLimit = 300000;
     start(5 * MiB);
-    reader->answerAtMost(300000);
     EXPECT_TRUE(readAndCheck(0, 5 * MiB));
     const std::vector<std::uint64_t> offsets = reader->offsets();
     ASSERT_EQ(offsets.size(), (5 * MiB + 299999) / 300000);
