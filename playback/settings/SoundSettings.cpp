@@ -50,6 +50,10 @@ bool readGains(std::string_view text, std::array<double, SoundSettings::eqBandCo
 void readLine(SoundSettings& s, std::string_view key, std::string_view value)
 {
     if (key == "device") {
+        // No endpoint id ends in a carriage return; keeping one would make the written text read
+        // back shorter each time (only one CR is taken as the line's end).
+        while (!value.empty() && value.back() == '\r')
+            value.remove_suffix(1);
         s.device = std::string(value);
         return;
     }
