@@ -1,0 +1,495 @@
+// The playback controller in real time on 1080p H.264 with AAC sound, headless (a sink that
+// keeps nothing, a sound output that takes its 10 ms periods at real-time pace and drops them):
+// the duration of its 4 ms tick, timed from outside around the tick's timer; the CPU seconds of
+// playing a 60 s 1080p30 file to its end against mpv with null outputs on the same file; and
+// exact seeks, from the call to the first picture shown, against mpv's exact seek driven through
+// its IPC socket (until its playback-restart event), on the same 50 targets. mpv is a peer only:
+// bench/run installs it when missing.
+#include "bench/support/Bench.h"
+#include "playback/controller/PlaybackController.h"
+#include "platform/text/Paths.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <clocale>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <mutex>
+#include <random>
+#include <signal.h>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using namespace Corvelane;
+using namespace CorvelaneVideo;
+using Clock = std::chrono::steady_clock;
+
+constexpr int playSeconds = 60;
+constexpr int seekTargets = 50;
+constexpr unsigned seekSeed = 20261226;
+
+const char* const playCommand =
+    "ffmpeg -v error -y -f lavfi -i testsrc2=size=1920x1080:rate=30:duration=60"
+    " -f lavfi -i sine=frequency=440:sample_rate=48000:duration=60 -ac 2 -pix_fmt yuv420p"
+    " -c:v libx264 -preset veryfast -crf 20 -g 60 -c:a aac -b:a 192k -shortest -f mp4 \"$OUT\"";
+// Key frames every 10 s only: an exact seek decodes up to 300 pictures before the one it shows.
+const char* const seekCommand =
+    "ffmpeg -v error -y -f lavfi -i testsrc2=size=1920x1080:rate=30:duration=60"
+    " -f lavfi -i sine=frequency=440:sample_rate=48000:duration=60 -ac 2 -pix_fmt yuv420p"
+    " -c:v libx264 -preset veryfast -crf 20 -g 300 -keyint_min 300 -sc_threshold 0"
+    " -c:a aac -b:a 192k -shortest -f mp4 \"$OUT\"";
+
+double seconds(const timeval& t)
+{
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+}
+
+double selfCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Takes one 10 ms period of the ring at a time at real-time pace and drops it, as a sound card
+// would take it; ends the stream once the ring is empty after the end of stream.
+class PacedNullOutput : public IAudioBackend {
+public:
+    ~PacedNullOutput() override { stop(); }
+
+    bool start(const AudioFormat& format, PcmRing* ring, const std::atomic<bool>* endOfStream,
+               EngineStateByte* state, std::string& error) override
+    {
+        stop();
+        error.clear();
+        consumed_.store(0);
+        quit_ = paused_ = false;
+        storeState(*state, EngineState::Playing);
+        const std::size_t periodBytes = std::size_t(format.sampleRate) / 100 * format.blockAlign;
+        thread_ = std::thread([=, this] { render(ring, endOfStream, state, periodBytes); });
+        return true;
+    }
+    void pause() override { setPaused(true); }
+    void resume() override { setPaused(false); }
+    void stop() override
+    {
+        {
+            std::lock_guard lock(mutex_);
+            quit_ = true;
+        }
+        wake_.notify_all();
+        if (thread_.joinable())
+            thread_.join();
+    }
+    void setMode(OutputMode) override {}
+    void setVolume(float) override {}
+    void setHighQualityResampling(bool) override {}
+    void setDevice(const std::string&) override {}
+    OutputMode mode() const override { return OutputMode::Shared; }
+    OutputStatus status() const override { return {}; }
+    std::string deviceName() const override { return "Paced null output"; }
+    std::uint64_t bytesConsumed() const override { return consumed_.load(); }
+    std::uint64_t underrunCount() const override { return 0; }
+
+private:
+    void setPaused(bool paused)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            paused_ = paused;
+        }
+        wake_.notify_all();
+    }
+
+    void render(PcmRing* ring, const std::atomic<bool>* endOfStream, EngineStateByte* state, std::size_t periodBytes)
+    {
+        std::vector<std::uint8_t> period(periodBytes);
+        auto next = Clock::now();
+        std::unique_lock lock(mutex_);
+        while (!quit_) {
+            if (paused_) {
+                storeState(*state, EngineState::Paused);
+                wake_.wait(lock, [&] { return quit_ || !paused_; });
+                storeState(*state, EngineState::Playing);
+                next = Clock::now();
+                continue;
+            }
+            if (wake_.wait_until(lock, next, [&] { return quit_ || paused_; }))
+                continue;
+            next += std::chrono::milliseconds(10);
+            const std::uint64_t got = ring->read(period);
+            consumed_.fetch_add(got);
+            if (got == 0 && endOfStream->load(std::memory_order_acquire) && ring->queuedBytes() == 0)
+                break;
+        }
+        storeState(*state, EngineState::Stopped);
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::thread thread_;
+    bool quit_ = false;
+    bool paused_ = false;
+    std::atomic<std::uint64_t> consumed_{0};
+};
+
+// Keeps no picture: it only counts them and notes the last one's time.
+class NullSink : public IVideoSink {
+public:
+    void presentFrame(const VideoFrame& frame) override
+    {
+        ++pictures;
+        lastTime = frame.time;
+        lastAt = Clock::now();
+        if (onPicture)
+            onPicture();
+    }
+    void clearPicture() override {}
+    void setSubtitleTrack(std::shared_ptr<SubtitleTrackData>) override {}
+    void setSubtitleTime(double) override {}
+
+    long pictures = 0;
+    double lastTime = -1.0;
+    Clock::time_point lastAt;
+    std::function<void()> onPicture;
+};
+
+// Times each run of the controller's 4 ms tick: the tick's timer event starts the clock (an event
+// filter sees it before the timer emits), a slot connected after the controller's stops it.
+class TickTimer : public QObject {
+public:
+    explicit TickTimer(PlaybackController& controller)
+    {
+        for (QTimer* timer : controller.findChildren<QTimer*>())
+            if (timer->interval() == 4 && timer->timerType() == Qt::PreciseTimer)
+                tickTimer_ = timer;
+        if (!tickTimer_) {
+            std::fprintf(stderr, "bench: the controller's tick timer was not found\n");
+            std::exit(1);
+        }
+        tickTimer_->installEventFilter(this);
+        QObject::connect(tickTimer_, &QTimer::timeout, this, [this] {
+            if (counting && began_ != Clock::time_point{})
+                durationsMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - began_).count());
+            began_ = {};
+        });
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == tickTimer_ && event->type() == QEvent::Timer)
+            began_ = Clock::now();
+        return false;
+    }
+
+    double percentile(double p) const
+    {
+        if (durationsMs.empty())
+            return 0.0;
+        std::vector<double> sorted = durationsMs;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(p * double(sorted.size())))];
+    }
+
+    bool counting = false;
+    std::vector<double> durationsMs;
+
+private:
+    QTimer* tickTimer_ = nullptr;
+    Clock::time_point began_{};
+};
+
+struct Rig {
+    NullSink sink;
+    std::unique_ptr<PlaybackController> controller =
+        std::make_unique<PlaybackController>(std::make_unique<PacedNullOutput>(), &sink);
+
+    void open(const std::filesystem::path& file)
+    {
+        std::string error;
+        if (!controller->open(platform::pathToWide(file), error)) {
+            std::fprintf(stderr, "bench: %s\n", error.c_str());
+            std::exit(1);
+        }
+    }
+};
+
+// Runs the event loop until DONE holds (checked after every picture and every 2 ms) or MS pass.
+bool runUntil(NullSink& sink, const std::function<bool()>& done, int ms)
+{
+    if (done())
+        return true;
+    QEventLoop loop;
+    sink.onPicture = [&] {
+        if (done())
+            loop.quit();
+    };
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    check.start(2);
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    sink.onPicture = nullptr;
+    return done();
+}
+
+void settle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+struct PlayResult {
+    double cpuSeconds = 0.0;
+    double tickP99Ms = 0.0;
+    double tickMaxMs = 0.0;
+    std::size_t ticks = 0;
+    long dropped = 0;
+};
+
+// The whole file from open to its end, as mpv plays it from its start to its exit.
+PlayResult playToTheEnd(const std::filesystem::path& file)
+{
+    PlayResult result;
+    const double before = selfCpuSeconds();
+    Rig rig;
+    TickTimer ticks(*rig.controller);
+    bool ended = false;
+    QObject::connect(rig.controller.get(), &PlaybackController::finished, [&] { ended = true; });
+    rig.open(file);
+    ticks.counting = true;
+    rig.controller->play();
+    if (!runUntil(rig.sink, [&] { return ended; }, (playSeconds + 20) * 1000))
+        std::fprintf(stderr, "bench: playback did not end in time\n");
+    ticks.counting = false;
+    result.dropped = static_cast<long>(rig.controller->picturesDropped);
+    rig.controller.reset();
+    result.cpuSeconds = selfCpuSeconds() - before;
+    result.tickP99Ms = ticks.percentile(0.99);
+    result.tickMaxMs = ticks.percentile(1.0);
+    result.ticks = ticks.durationsMs.size();
+    return result;
+}
+
+std::vector<double> seekTargetsFor(double duration)
+{
+    std::mt19937 random(seekSeed);
+    std::uniform_real_distribution<double> pick(0.5, duration - 1.5);
+    std::vector<double> targets;
+    for (int i = 0; i < seekTargets; ++i)
+        targets.push_back(std::round(pick(random) * 1000.0) / 1000.0);
+    return targets;
+}
+
+// Seconds from each exact seek (paused) to the first picture it shows, summed over TARGETS.
+double oursSeekSeconds(const std::filesystem::path& file, const std::vector<double>& targets)
+{
+    Rig rig;
+    rig.open(file);
+    runUntil(rig.sink, [&] { return rig.sink.pictures > 0; }, 10000);
+    settle(300);
+    rig.controller->seekMode = 1;
+    double total = 0.0;
+    int off = 0;
+    for (double target : targets) {
+        const long before = rig.sink.pictures;
+        const auto began = Clock::now();
+        rig.controller->seek(target);
+        if (!runUntil(rig.sink, [&] { return rig.sink.pictures > before; }, 20000)) {
+            std::fprintf(stderr, "bench: no picture after the seek to %.3f\n", target);
+            continue;
+        }
+        total += std::chrono::duration<double>(rig.sink.lastAt - began).count();
+        off += std::abs(rig.sink.lastTime - target) >= 1.0 / 30.0;
+        settle(100);
+    }
+    if (off > 0)
+        std::fprintf(stderr, "bench: %d seeks showed a picture away from their target\n", off);
+    return total;
+}
+
+// mpv paused with exact seeks, driven through its IPC socket.
+class MpvIpc {
+public:
+    explicit MpvIpc(const std::filesystem::path& file)
+    {
+        socketPath_ = (CorvelaneBench::mediaDir() / ".mpv-bench.sock").string();
+        ::unlink(socketPath_.c_str());
+        std::vector<std::string> args = {"mpv", "--no-config", "--vo=null", "--ao=null", "--hr-seek=yes",
+                                         "--pause", "--keep-open=yes", "--really-quiet",
+                                         "--input-ipc-server=" + socketPath_, file.string()};
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        if (posix_spawnp(&pid_, "mpv", &actions, nullptr, argv.data(), environ) != 0) {
+            std::fprintf(stderr, "bench: mpv could not be started\n");
+            std::exit(1);
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        const auto giveUp = Clock::now() + std::chrono::seconds(20);
+        while (fd_ < 0 && Clock::now() < giveUp) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::strncpy(address.sun_path, socketPath_.c_str(), sizeof(address.sun_path) - 1);
+            if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+                fd_ = fd;
+            } else {
+                ::close(fd);
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        }
+        if (fd_ < 0) {
+            std::fprintf(stderr, "bench: mpv's IPC socket did not open\n");
+            std::exit(1);
+        }
+    }
+
+    ~MpvIpc()
+    {
+        send("quit");
+        if (fd_ >= 0)
+            ::close(fd_);
+        int status = 0;
+        const auto giveUp = Clock::now() + std::chrono::seconds(5);
+        while (::waitpid(pid_, &status, WNOHANG) == 0) {
+            if (Clock::now() > giveUp) {
+                ::kill(pid_, SIGKILL);
+                ::waitpid(pid_, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ::unlink(socketPath_.c_str());
+    }
+
+    void send(const std::string& command)
+    {
+        const std::string line = command + "\n";
+        if (fd_ >= 0 && ::write(fd_, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+            std::fprintf(stderr, "bench: mpv's IPC socket refused a command\n");
+    }
+
+    // Reads events until one named EVENT or SECONDS pass.
+    bool waitFor(const std::string& event, double seconds)
+    {
+        const std::string wanted = "\"event\":\"" + event + "\"";
+        const auto giveUp = Clock::now() + std::chrono::duration<double>(seconds);
+        while (Clock::now() < giveUp) {
+            for (std::size_t end; (end = pending_.find('\n')) != std::string::npos;) {
+                const std::string line = pending_.substr(0, end);
+                pending_.erase(0, end + 1);
+                if (line.find(wanted) != std::string::npos)
+                    return true;
+            }
+            timeval timeout{0, 100000};
+            setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+            char buffer[4096];
+            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+            if (n == 0)
+                return false;
+            if (n > 0)
+                pending_.append(buffer, static_cast<std::size_t>(n));
+        }
+        return false;
+    }
+
+    // Drops what has come so far.
+    void drain()
+    {
+        timeval timeout{0, 50000};
+        setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        char buffer[4096];
+        while (::read(fd_, buffer, sizeof buffer) > 0) {
+        }
+        pending_.clear();
+    }
+
+private:
+    pid_t pid_ = -1;
+    int fd_ = -1;
+    std::string socketPath_;
+    std::string pending_;
+};
+
+double mpvSeekSeconds(const std::filesystem::path& file, const std::vector<double>& targets)
+{
+    MpvIpc mpv(file);
+    if (!mpv.waitFor("playback-restart", 20.0))
+        std::fprintf(stderr, "bench: mpv did not start its playback\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    double total = 0.0;
+    for (double target : targets) {
+        mpv.drain();
+        char command[64];
+        std::snprintf(command, sizeof command, "seek %.3f absolute+exact", target);
+        const auto began = Clock::now();
+        mpv.send(command);
+        if (!mpv.waitFor("playback-restart", 20.0)) {
+            std::fprintf(stderr, "bench: mpv did not finish the seek to %.3f\n", target);
+            continue;
+        }
+        total += std::chrono::duration<double>(Clock::now() - began).count();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return total;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    if (std::system("command -v mpv >/dev/null 2>&1") != 0) {
+        std::fprintf(stderr, "bench: mpv is missing (bench/run installs it)\n");
+        return 1;
+    }
+
+    const std::filesystem::path playFile = CorvelaneBench::makeInput("controller-1080p30-60s.mp4", playCommand);
+    const std::filesystem::path seekFile = CorvelaneBench::makeInput("controller-1080p-keys10s.mp4", seekCommand);
+
+    const PlayResult ours = playToTheEnd(playFile);
+    std::fprintf(stderr, "bench: %zu ticks, the longest %.3f ms; %ld pictures dropped\n", ours.ticks,
+                 ours.tickMaxMs, ours.dropped);
+    CorvelaneBench::printFigure("controller-tick-p99", ours.tickP99Ms, "ms", 0.3);
+    const double mpvCpu = CorvelaneBench::commandCpuSeconds("mpv --no-config --vo=null --ao=null " +
+                                                            CorvelaneBench::quote(playFile.string()));
+    CorvelaneBench::printRatio("controller-cpu-60s-1080p30", ours.cpuSeconds, "mpv", mpvCpu, "s");
+
+    const std::vector<double> targets = seekTargetsFor(double(playSeconds));
+    const double oursSeek = oursSeekSeconds(seekFile, targets);
+    const double mpvSeek = mpvSeekSeconds(seekFile, targets);
+    CorvelaneBench::printRatio("controller-exact-seek-50-time", oursSeek, "mpv", mpvSeek, "s");
+    return 0;
+}
