@@ -69,9 +69,11 @@ void WasapiSharedBackend::replaceStuckImpl()
         return;
     auto* fresh = new Impl;
     fresh->controlMutex = &controlMutex_;
+    // Copied and swapped under the lock, so that a setting made meanwhile from another thread is
+    // neither lost on the stuck Impl nor read from a half-built one.
+    std::lock_guard lock(controlMutex_);
     fresh->copySettingsFrom(*impl_);
     keepForAbandonedThread(impl_);
-    std::lock_guard lock(controlMutex_);
     impl_ = fresh;
 }
 
@@ -113,13 +115,18 @@ void WasapiSharedBackend::stop()
     }
 }
 
+// The settings and the read-outs may come from the GUI thread while the controlling thread
+// starts or stops, which may put a fresh Impl in place: each reads impl_ under controlMutex_.
+
 void WasapiSharedBackend::setMode(OutputMode mode)
 {
+    std::lock_guard lock(controlMutex_);
     impl_->mode = mode;
 }
 
 void WasapiSharedBackend::setVolume(float linearGain)
 {
+    std::lock_guard lock(controlMutex_);
     impl_->converter.setTargetVolume(linearGain);
 }
 
@@ -127,34 +134,40 @@ void WasapiSharedBackend::setHighQualityResampling(bool) {}
 
 void WasapiSharedBackend::setDevice(const std::string& endpointId)
 {
-    std::lock_guard lock(impl_->settingsMutex);
+    std::lock_guard lock(controlMutex_);
+    std::lock_guard settings(impl_->settingsMutex);
     impl_->deviceId = endpointId;
 }
 
 OutputMode WasapiSharedBackend::mode() const
 {
+    std::lock_guard lock(controlMutex_);
     return impl_->mode;
 }
 
 OutputStatus WasapiSharedBackend::status() const
 {
-    std::lock_guard lock(impl_->keyMutex);
+    std::lock_guard lock(controlMutex_);
+    std::lock_guard key(impl_->keyMutex);
     return BackendRegistry::instance().outputStatus(impl_->key);
 }
 
 std::string WasapiSharedBackend::deviceName() const
 {
-    std::lock_guard lock(impl_->settingsMutex);
+    std::lock_guard lock(controlMutex_);
+    std::lock_guard settings(impl_->settingsMutex);
     return impl_->deviceName;
 }
 
 std::uint64_t WasapiSharedBackend::bytesConsumed() const
 {
+    std::lock_guard lock(controlMutex_);
     return impl_->bytesConsumed.load();
 }
 
 std::uint64_t WasapiSharedBackend::underrunCount() const
 {
+    std::lock_guard lock(controlMutex_);
     return impl_->underruns.load();
 }
 
@@ -336,7 +349,8 @@ void WasapiSharedBackend::Impl::stop()
 
 void WasapiSharedBackend::Impl::copySettingsFrom(Impl& old)
 {
-    mode = old.mode;
+    mode = old.mode.load();
+    converter.setTargetVolume(old.converter.targetVolume());
     std::string id;
     {
         std::lock_guard lock(old.settingsMutex);

@@ -1,8 +1,8 @@
 // The WASAPI output: shared, exclusive or automatic direct mode through the Windows Core Audio
-// interfaces. Start, stop and the settings are called from one controlling thread at a time;
-// pause and resume may come from another thread (the GUI) at any moment. Each start launches one
-// render thread. A render thread that hangs in the driver is given up: its state (Impl) stays
-// allocated for it and the backend goes on with a fresh one.
+// interfaces. Start and stop are called from one controlling thread at a time; pause, resume,
+// the settings and the read-outs may come from another thread (the GUI) at any moment. Each
+// start launches one render thread. A render thread that hangs in the driver is given up: its
+// state (Impl) stays allocated for it and the backend goes on with a fresh one.
 #pragma once
 
 #include "sound/output/IAudioBackend.h"
@@ -38,9 +38,10 @@ public:
 private:
     void replaceStuckImpl();
 
-    // Serialises pause and resume with the parts of start and stop that replace impl_, open or
-    // close its events or send Quit. Never held across a wait; the render thread never takes it.
-    std::mutex controlMutex_;
+    // Serialises pause, resume, the settings and the read-outs with the parts of start and stop
+    // that replace impl_, open or close its events or send Quit. Never held across a wait; the
+    // render thread never takes it.
+    mutable std::mutex controlMutex_;
     Impl* impl_;
 };
 

@@ -42,7 +42,7 @@ struct WasapiSharedBackend::Impl {
     win::HANDLE renderEvent = nullptr;
     std::atomic<std::uint8_t> command{static_cast<std::uint8_t>(RenderCommand::None)};
     std::atomic<bool> running{false};
-    OutputMode mode = OutputMode::Shared;
+    std::atomic<OutputMode> mode{OutputMode::Shared};
     std::atomic<std::uint64_t> bytesConsumed{0};
     OutputConverter converter;
     std::atomic<std::uint64_t> underruns{0};
