@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -104,17 +105,36 @@ std::vector<ConsumedBeep> consumedBeeps(const PacedSoundOutput::Run& run)
         if (!inSilence)
             continue;
         inSilence = false;
-        // The beep's frequency from its sign changes over its loud span (shorter when stretched).
+        // The beep's frequency from the spacing of its sign changes over its loud span (longer or
+        // shorter when stretched). The time stretcher may leave short quiet stretches inside a
+        // beep: the typical spacing, not the count over the whole span, gives the frequency.
         std::size_t last = i;
-        int crossings = 0;
+        std::vector<double> spacings;
+        std::size_t lastCrossing = 0;
         const std::size_t gap = std::size_t(rate * 0.005);
         for (std::size_t j = i + 1; j < frames && j - last < gap; ++j) {
             if (std::abs(sample(j)) > 1e-4)
                 last = j;
-            crossings += (sample(j) > 0) != (sample(j - 1) > 0);
+            if ((sample(j) > 0) == (sample(j - 1) > 0))
+                continue;
+            if (lastCrossing != 0)
+                spacings.push_back(double(j - lastCrossing));
+            lastCrossing = j;
         }
-        const double span = double(last - i + 1) / rate;
-        const double hz = crossings / 2.0 / span;
+        double hz = 0.0;
+        if (!spacings.empty()) {
+            std::vector<double> sorted = spacings;
+            std::sort(sorted.begin(), sorted.end());
+            const double median = sorted[sorted.size() / 2];
+            double sum = 0.0;
+            int count = 0;
+            for (double spacing : spacings)
+                if (spacing > 0.5 * median && spacing < 1.5 * median) {
+                    sum += spacing;
+                    ++count;
+                }
+            hz = rate / (2.0 * sum / count);
+        }
         ConsumedBeep beep;
         beep.second = int(std::lround((hz - 400.0) / 200.0));
         beep.frame = i;

@@ -185,17 +185,22 @@ TEST_P(SpeedPlay, BeepsStayAlignedAtTheSpeed)
 {
     const double speed = GetParam();
     ControllerRig rig;
-    ASSERT_TRUE(rig.open("playback/avsync4.mkv")) << rig.openError;
+    ASSERT_TRUE(rig.open("playback/avsync.mkv")) << rig.openError;
     rig.controller->setSpeed(speed);
     ASSERT_TRUE(shownAfter(rig, 0));
     const auto began = std::chrono::steady_clock::now();
     rig.controller->play();
-    ASSERT_TRUE(rig.runUntil([&] { return rig.finished > 0; }, int(4000 / speed) + 2000));
+    const double expected = 10.0 / speed;
+    ASSERT_TRUE(rig.runUntil([&] { return rig.finished > 0; }, int(expected * 1000) + 3000));
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-    EXPECT_NEAR(took, 4.0 / speed, 0.15 * timingScale());
+    // The start and the end each take a tick or two; a busy machine may add a little more.
+    EXPECT_NEAR(took, expected, (0.15 + 0.01 * expected) * timingScale());
+    EXPECT_EQ(rig.finished, 1);
     const auto runs = rig.output->runs();
     const auto beeps = consumedBeeps(runs.back());
-    ASSERT_EQ(beeps.size(), 4u);
+    ASSERT_EQ(beeps.size(), 10u);
+    for (int k = 0; k < 10; ++k)
+        EXPECT_EQ(beeps[std::size_t(k)].second, k);
     for (const ConsumedBeep& beep : beeps) {
         const auto shown = std::find_if(rig.sink.shown.begin(), rig.sink.shown.end(),
                                         [&](const RecordingSink::Shown& s) { return s.index == 25 * beep.second; });
