@@ -1,5 +1,5 @@
-// Where the seek log, the stutter and stall checks and the subtitle loaders attach. The seek
-// log writes nothing until its path is set; the checks and the loaders have nothing to do yet.
+// Where the seek log and the stutter and stall checks attach. The seek log writes nothing until
+// its path is set; the checks have nothing to do yet.
 #include "playback/controller/PlaybackController.h"
 
 namespace CorvelaneVideo {
@@ -14,7 +14,5 @@ void PlaybackController::reportFirstPicture()
 void PlaybackController::checkStutter() {}
 
 void PlaybackController::checkStall(double) {}
-
-void PlaybackController::cancelSubtitleLoads() {}
 
 }  // namespace CorvelaneVideo

@@ -50,7 +50,9 @@ PlaybackController::~PlaybackController()
     if (workerThread.joinable())
         workerThread.join();
     timer.stop();
-    cancelSubtitleLoads();
+    // The sink may already be gone: only the loaders are stopped here.
+    subtitleCancel->store(true);
+    joinSubtitleLoaders();
     decoder->stop();
     engine->stop();
 }
@@ -239,6 +241,7 @@ bool PlaybackController::open(const std::wstring& newPath, std::string& error)
         sink->clearPicture();
     }
     setState(Paused);
+    discoverSubtitles(newPath);
     timer.start();
     appendSeekLog("open file\t" + utf8);
     return true;

@@ -8,7 +8,10 @@
 #include "media/decoder/VideoDecoder.h"
 #include "media/picture/VideoFrame.h"
 #include "media/probe/MediaInfo.h"
+#include "media/subtitles/EmbeddedSubtitles.h"
+#include "media/subtitles/SubtitleTrack.h"
 #include "playback/settings/SoundSettings.h"
+#include "playback/subtitles/SubtitleTrackInfo.h"
 #include "render/widget/IVideoSink.h"
 #include "sound/engine/AudioEngine.h"
 #include "sound/output/IAudioBackend.h"
@@ -21,11 +24,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace CorvelaneVideo {
 
@@ -64,6 +69,11 @@ public:
     void setVolume(float linearGain);
     void setMuted(bool muted);
 
+    std::vector<SubtitleTrackInfo> subtitleTracks() const;
+    bool selectSubtitleTrack(std::int32_t id);  // negative: subtitles off
+    void setSubtitleDelay(double seconds);       // shown at clock - delay
+    bool addSubtitleFile(const std::wstring& path, std::string& error);
+
 signals:
     void stateChanged(CorvelaneVideo::PlaybackController::State state);
     void positionChanged(double seconds);
@@ -99,11 +109,65 @@ public:
     double duration = 0.0;
     double sampleRate = 0.0;
 
-    // Subtitle tracks (their loaders come with the track list).
-    std::string preferredSubtitleLanguage;
+    // Subtitle tracks. A track inside the file is read by a loader thread of its own around the
+    // playing position; the loaders touch no field here and hand back queued copies, which count
+    // only while their generations are current.
+private:
+    struct SubtitleTrack {
+        SubtitleTrackInfo info;
+        std::int32_t streamIndex = -1;  // a VobSub index's stream; -1: the id is the stream
+        std::shared_ptr<SubtitleTrackData> data;
+        bool loading = false;
+        bool complete = false;
+        double loadedFrom = 0.0;
+        double loadedTo = 0.0;
+        std::int32_t loadGeneration = 0;
+        std::shared_ptr<std::atomic<bool>> cancel;
+        // The cues of earlier loads of this track: a newer load's parts replace one another
+        // but keep these.
+        std::shared_ptr<const SubtitleTrackData> carried;
+    };
+    // What a loader thread is given; it owns copies of everything.
+    struct SubtitleLoad {
+        PlaybackController* controller = nullptr;
+        std::filesystem::path path;
+        std::int32_t streamIndex = -1;
+        std::int32_t trackId = -1;
+        std::int32_t controllerGeneration = 0;
+        std::int32_t trackGeneration = 0;
+        std::shared_ptr<std::atomic<bool>> trackCancel;
+        std::shared_ptr<std::atomic<bool>> globalCancel;
+        std::shared_ptr<std::atomic<bool>> finished;  // set as the thread returns
+        double position = 0.0;
+        std::optional<ExtractBudget> budget;  // empty: the extractor's own pacing
+    };
+    struct SubtitleLoader {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> finished;
+    };
+    // One part of a load as the GUI thread merges it.
+    struct SubtitlePart {
+        std::int32_t trackId = -1;
+        std::int32_t controllerGeneration = 0;
+        std::int32_t trackGeneration = 0;
+        std::shared_ptr<SubtitleTrackData> data;
+        double from = 0.0;
+        double to = 0.0;
+        bool done = false;
+    };
+    std::vector<SubtitleTrack> subtitleTrackList;
+
+public:
+    std::string preferredSubtitleLanguage;  // ISO 639-2; written by the window
     std::int32_t selectedSubtitleTrack = -1;
     double subtitleDelay = 0.0;
 
+private:
+    std::int32_t subtitleLoadGeneration = 0;
+    std::shared_ptr<std::atomic<bool>> subtitleCancel = std::make_shared<std::atomic<bool>>(false);
+    std::vector<SubtitleLoader> subtitleLoaders;
+
+public:
     bool hardwareDecoding = true;
     SoundSettings soundSettings;
     std::int64_t picturesShown = 0;
@@ -229,8 +293,29 @@ private:
     void checkStutter();
     void checkStall(double t);
 
-    // Subtitle hooks.
+    // Subtitle tracks.
+    const SubtitleTrack* findSubtitleTrack(std::int32_t id) const;
+    SubtitleTrack* findSubtitleTrack(std::int32_t id);
+    std::int32_t nextSubtitleFileId() const;
+    void discoverSubtitles(const std::wstring& openedPath);
+    std::int32_t loadSubtitleFile(const std::filesystem::path& file, std::string& error);
+    std::int32_t loadVobSubIndex(const std::filesystem::path& file, std::string& error);
+    std::int32_t subtitleTrackByLanguage() const;
+    std::int32_t pickFullSubtitleTrack(const std::vector<const SubtitleTrack*>& candidates) const;
+    std::int32_t defaultSubtitleStream() const;
+    void reloadSubtitlesAround(double target);
+    void startEmbeddedLoad(std::int32_t id, double position);
+    static void embeddedLoadThread(SubtitleLoad load);
+    static void subtitleCancelWatchdog(const std::atomic<bool>& running, const std::atomic<bool>& trackCancel,
+                                       const std::atomic<bool>& globalCancel, std::atomic<bool>& abort);
+    static void embeddedLoadProgress(const SubtitleLoad& load, const SubtitleTrackData& data, double from,
+                                     double to, bool done);
+    void mergeEmbeddedSubtitles(const SubtitlePart& part);
+    void embeddedLoadFailed(std::int32_t id, std::int32_t controllerGeneration, std::int32_t trackGeneration,
+                            bool cancelled, const std::string& error);
     void cancelSubtitleLoads();
+    void joinSubtitleLoaders();
+    void joinFinishedSubtitleLoaders();
 };
 
 }  // namespace CorvelaneVideo

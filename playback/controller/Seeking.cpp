@@ -15,7 +15,6 @@ constexpr std::int32_t seekFast = 2;
 constexpr double snapReachSeconds = 20.0;
 constexpr double speedMin = 0.25;
 constexpr double speedMax = 4.0;
-constexpr double subtitleDelayLimit = 3600.0;
 
 }  // namespace
 
@@ -67,6 +66,7 @@ void PlaybackController::seekTo(double seconds, bool snap)
         if (hasVideo && snap)
             target = snappedTarget(target);
         seekTarget = target;
+        reloadSubtitlesAround(target);
         if (hasVideo)
             decoder->seek(target);
         if (hasAudio) {
@@ -207,13 +207,13 @@ void PlaybackController::setHardwareDecoding(bool on)
     }
     if (stream >= 0 && stream != audioStream)
         selectAudioStream(stream);
-    selectedSubtitleTrack = track;
-    subtitleDelay = std::clamp(delay, -subtitleDelayLimit, subtitleDelayLimit);
+    if (track != selectedSubtitleTrack)
+        selectSubtitleTrack(track);
+    subtitleDelay = delay;
     if (selectedSubtitleTrack >= 0)
-        sink->setSubtitleTime(position() - subtitleDelay);
+        sink->setSubtitleTime(clockPosition() - subtitleDelay);
     repeatStart = a;
     repeatEnd = b;
-    emit subtitlesChanged();
     seek(p);
     if (was == Playing)
         play();

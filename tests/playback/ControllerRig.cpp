@@ -30,6 +30,7 @@ ControllerRig::ControllerRig()
     QObject::connect(c, &PlaybackController::finished, [this] { ++finished; });
     QObject::connect(c, &PlaybackController::soundSettingsRejected, [this] { ++rejected; });
     QObject::connect(c, &PlaybackController::soundFellBackToShared, [this] { ++fellBack; });
+    QObject::connect(c, &PlaybackController::subtitlesChanged, [this] { ++subtitlesChanged; });
 }
 
 ControllerRig::~ControllerRig() = default;

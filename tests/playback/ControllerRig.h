@@ -45,6 +45,7 @@ public:
     int finished = 0;
     int rejected = 0;
     int fellBack = 0;
+    int subtitlesChanged = 0;
     std::string openError;
 };
 

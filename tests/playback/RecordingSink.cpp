@@ -23,10 +23,11 @@ void RecordingSink::clearPicture()
     ++clears;
 }
 
-void RecordingSink::setSubtitleTrack(std::shared_ptr<CorvelaneVideo::SubtitleTrackData>)
+void RecordingSink::setSubtitleTrack(std::shared_ptr<CorvelaneVideo::SubtitleTrackData> handed)
 {
     checkThread();
     ++trackCalls;
+    track = std::move(handed);
 }
 
 void RecordingSink::setSubtitleTime(double seconds)

@@ -27,6 +27,7 @@ public:
     std::vector<Shown> shown;
     int clears = 0;
     int trackCalls = 0;
+    std::shared_ptr<CorvelaneVideo::SubtitleTrackData> track;  // the last one handed over
     std::vector<double> subtitleTimes;
     bool offGuiThread = false;
 
