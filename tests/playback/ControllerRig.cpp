@@ -20,6 +20,17 @@ ControllerRig::ControllerRig()
     auto paced = std::make_unique<PacedSoundOutput>();
     output = paced.get();
     controller = std::make_unique<PlaybackController>(std::move(paced), &sink);
+    recordSignals();
+}
+
+ControllerRig::ControllerRig(std::unique_ptr<Corvelane::IAudioBackend> sound)
+{
+    controller = std::make_unique<PlaybackController>(std::move(sound), &sink);
+    recordSignals();
+}
+
+void ControllerRig::recordSignals()
+{
     PlaybackController* c = controller.get();
     QObject::connect(c, &PlaybackController::stateChanged, [this](PlaybackController::State s) { states.push_back(s); });
     QObject::connect(c, &PlaybackController::positionChanged,

@@ -23,6 +23,8 @@ struct ConsumedBeep {
 class ControllerRig {
 public:
     ControllerRig();
+    // On SOUND instead of the paced test output (output then stays null).
+    explicit ControllerRig(std::unique_ptr<Corvelane::IAudioBackend> sound);
     ~ControllerRig();
 
     bool open(const std::string& fixtureName);
@@ -47,6 +49,9 @@ public:
     int fellBack = 0;
     int subtitlesChanged = 0;
     std::string openError;
+
+private:
+    void recordSignals();
 };
 
 // How late a busy machine may run the 4 ms tick or the output's period thread, in milliseconds:
