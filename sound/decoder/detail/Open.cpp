@@ -1,3 +1,5 @@
+#include <charconv>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -227,6 +229,32 @@ void tryPassthrough(Impl& d)
     d.format.bytesPerSecond = 4 * d.sourceRate;
 }
 
+// Matroska keeps a stream's own length only in its "DURATION" tag (HH:MM:SS.fraction); without it
+// a sound that ends before the picture would be taken to last the whole file. 0 when absent.
+double taggedSeconds(const AVStream* stream)
+{
+    const AVDictionaryEntry* tag = av_dict_get(stream->metadata, "DURATION", nullptr, 0);
+    if (!tag || !tag->value)
+        return 0.0;
+    const char* at = tag->value;
+    const char* end = at + std::strlen(at);
+    double total = 0.0;
+    for (int part = 0; part < 3; ++part) {
+        double value = 0.0;
+        const auto [next, ec] = std::from_chars(at, end, value);
+        if (ec != std::errc() || value < 0.0 || !std::isfinite(value))
+            return 0.0;
+        total = total * 60.0 + value;
+        at = next;
+        if (part < 2) {
+            if (at == end || *at != ':')
+                return 0.0;
+            ++at;
+        }
+    }
+    return at == end ? total : 0.0;
+}
+
 void measureLength(Impl& d)
 {
     if (d.isDsd && d.lengthFrames != 0)
@@ -236,6 +264,8 @@ void measureLength(Impl& d)
     std::int64_t length = 0;
     if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
         length = av_rescale_q(stream->duration, stream->time_base, frames);
+    else if (const double tagged = taggedSeconds(stream); tagged > 0.0)
+        length = std::llround(tagged * d.sourceRate);
     else if (d.input->duration != AV_NOPTS_VALUE && d.input->duration > 0)
         length = av_rescale_q(d.input->duration, AV_TIME_BASE_Q, frames);
     d.lengthFrames = length > 0 ? static_cast<std::uint64_t>(length) : 0;
