@@ -185,6 +185,7 @@ BOOL GetFileSizeEx(HANDLE handle, PLARGE_INTEGER size)
 
 FILE* _wfopen(LPCWSTR fileName, LPCWSTR mode)
 {
+    platform::detail::countWfopen();
     if (!fileName || !mode) {
         errno = EINVAL;
         return nullptr;

@@ -20,6 +20,7 @@ struct SeamState {
     std::atomic<std::uint64_t> createFileCalls{0};
     std::atomic<std::uint64_t> readFileCalls{0};
     std::atomic<std::uint64_t> largestRead{0};
+    std::atomic<std::uint64_t> wfopenCalls{0};
 };
 
 SeamState& state()
@@ -63,7 +64,8 @@ void failReadsFrom(std::optional<std::uint64_t> offset, std::uint64_t failures)
 
 FileCallCounts fileCallCounts()
 {
-    return {state().createFileCalls.load(), state().readFileCalls.load(), state().largestRead.load()};
+    return {state().createFileCalls.load(), state().readFileCalls.load(), state().largestRead.load(),
+            state().wfopenCalls.load()};
 }
 
 void resetFileSeam()
@@ -75,6 +77,7 @@ void resetFileSeam()
     state().createFileCalls = 0;
     state().readFileCalls = 0;
     state().largestRead = 0;
+    state().wfopenCalls = 0;
 }
 
 }  // namespace seam
@@ -115,6 +118,11 @@ void countReadFailure()
 void countCreateFile()
 {
     ++state().createFileCalls;
+}
+
+void countWfopen()
+{
+    ++state().wfopenCalls;
 }
 
 void countReadFile(std::uint64_t bytesToRead)

@@ -25,6 +25,7 @@ struct FileCallCounts {
     std::uint64_t createFile = 0;
     std::uint64_t readFile = 0;
     std::uint64_t largestRead = 0;  // the largest bytesToRead one ReadFile was asked for
+    std::uint64_t wfopen = 0;
 };
 FileCallCounts fileCallCounts();
 

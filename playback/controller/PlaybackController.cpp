@@ -2,6 +2,7 @@
 #include "playback/controller/PlaybackController.h"
 
 #include "media/probe/Probe.h"
+#include "playback/controller/SeekLogScope.h"
 #include "playback/settings/ApplySoundSettings.h"
 #include "platform/text/Paths.h"
 
@@ -165,16 +166,16 @@ void PlaybackController::replaceDecoder()
 bool PlaybackController::open(const std::wstring& newPath, std::string& error)
 {
     const std::filesystem::path file = platform::pathFromWide(newPath);
-    const std::string utf8 = platform::pathToUtf8(file);
+    const SeekLogScope logged(*this, "open file", platform::pathToUtf8(file));
     MediaInfo info = probeMedia(file, false);
     if (!info.error.empty()) {
         error = info.error;
-        appendSeekLog("open file\t" + utf8 + "\t" + error);
         return false;
     }
 
     tearDown();
     engine->stop();
+    clearFileDiagnostics();
 
     setState(Closed);
     resetSeekFlags();
@@ -219,7 +220,6 @@ bool PlaybackController::open(const std::wstring& newPath, std::string& error)
             error = "This file has no video and no sound that can be played.";
         else
             error = !soundError.empty() ? soundError : videoError;
-        appendSeekLog("open file\t" + utf8 + "\t" + error);
         return false;
     }
 
@@ -243,7 +243,6 @@ bool PlaybackController::open(const std::wstring& newPath, std::string& error)
     setState(Paused);
     discoverSubtitles(newPath);
     timer.start();
-    appendSeekLog("open file\t" + utf8);
     return true;
 }
 
@@ -261,6 +260,7 @@ void PlaybackController::close()
     path.clear();
     mediaInfo = MediaInfo();
     resetSeekFlags();
+    clearFileDiagnostics();
     setState(Closed);
 }
 

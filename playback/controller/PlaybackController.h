@@ -25,6 +25,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -172,11 +173,15 @@ public:
     SoundSettings soundSettings;
     std::int64_t picturesShown = 0;
     std::int64_t picturesDropped = 0;
-    std::wstring seekLogPath;
+    std::wstring seekLogPath;  // empty: no log
+
+    // The steady clock the diagnostics read (seek timing, the stutter and stall watch); tests
+    // replace it to script time. Empty: std::chrono::steady_clock.
+    std::function<TimePoint()> diagnosticsClock;
 
 private:
     // Seek timing for the seek log.
-    TimePoint seekBegan{};
+    TimePoint seekStarted{};
     std::int64_t seekCallMs = 0;
     double seekTarget = 0.0;
     bool seekWaitsForPicture = false;
@@ -216,6 +221,23 @@ public:
     std::int32_t seekMode = 0;  // 0 Automatic, 1 Exact, 2 Fast
 
 private:
+    // The stutter and stall watch and the once-per-file problem reports.
+    double stallClock = -1.0;  // the clock the stall check saw last
+    TimePoint lastStutterCheck{};
+    std::int32_t lastFallbacks = 0;
+    std::int32_t lastDecodeErrors = 0;
+    TimePoint stallSince{};
+    std::int32_t stallActions = 0;  // recovery actions since the clock last moved
+    std::int32_t slowJumps = 0;
+    bool stallReported = false;
+    bool decoderTroubleReported = false;
+    bool slowJumpReported = false;
+    bool stutterReported = false;
+    std::uint64_t underrunBaseline = 0;
+    std::uint64_t underrunTotal = 0;
+    std::int64_t lateBaseline = 0;
+    std::int64_t lateTotal = 0;
+
     bool firstPictureShown = false;
 
 public:
@@ -287,11 +309,21 @@ private:
     void seekTo(double seconds, bool snap);
     double snappedTarget(double target);
 
-    // Diagnostics hooks: the seek log and the stutter and stall checks.
-    void appendSeekLog(const std::string& line);
+    // Diagnostics: the seek log, slow jumps, the stutter and stall checks.
+    friend struct SeekLogScope;
+    TimePoint diagnosticsNow() const;
+    void appendSeekLog(const std::string& text);
+    void reportProblemOnce(bool& flag, const QString& reason);
+    void clearFileDiagnostics();
     void reportFirstPicture();
     void checkStutter();
+    void countSoundDropouts(std::uint64_t underruns);
+    void countLatePictures();
+    void checkDecoderCounters();
     void checkStall(double t);
+    void recoverFromStall(double t);
+    void resumeSound();
+    std::string driveWord() const;
 
     // Subtitle tracks.
     const SubtitleTrack* findSubtitleTrack(std::int32_t id) const;

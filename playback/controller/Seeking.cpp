@@ -42,8 +42,8 @@ void PlaybackController::seekTo(double seconds, bool snap)
         return;
     if (switchInProgress.load())
         waitForWorker();
-    const TimePoint began = std::chrono::steady_clock::now();
-    seekBegan = began;
+    const TimePoint began = diagnosticsNow();
+    seekStarted = began;
     seekTarget = seconds;
     seekWaitsForPicture = hasVideo;
     const bool wasPlaying = state == Playing;
@@ -123,7 +123,7 @@ void PlaybackController::seekTo(double seconds, bool snap)
             setState(Paused);
         emit positionChanged(target);
     }
-    seekCallMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began).count();
+    seekCallMs = std::chrono::duration_cast<std::chrono::milliseconds>(diagnosticsNow() - began).count();
 }
 
 void PlaybackController::stepFrame(std::int32_t direction)

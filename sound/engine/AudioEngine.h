@@ -57,6 +57,9 @@ public:
     const AudioFormat& format() const;
     // The bytes decoded but not yet taken by the output (any thread).
     std::uint64_t queuedBytes() const { return ring_.queuedBytes(); }
+    // The output's count of periods it had to fill with silence since its stream started (any
+    // thread).
+    std::uint64_t underrunCount() const { return output_->underrunCount(); }
 
     // After the render thread ended a stream by itself (state Stopped): true when the output
     // failed rather than played the stream out, and the output's last error text since the

@@ -36,6 +36,7 @@ void ControllerRig::recordSignals()
     QObject::connect(c, &PlaybackController::positionChanged,
                      [this](double p) { positions.emplace_back(std::chrono::steady_clock::now(), p); });
     QObject::connect(c, &PlaybackController::errorOccurred, [this](QString m) { errors.push_back(m.toStdString()); });
+    QObject::connect(c, &PlaybackController::problemObserved, [this](QString r) { problems.push_back(r.toStdString()); });
     QObject::connect(c, &PlaybackController::audioStreamChanged, [this](int s) { audioStreams.push_back(s); });
     QObject::connect(c, &PlaybackController::speedChanged, [this](double s) { speeds.push_back(s); });
     QObject::connect(c, &PlaybackController::finished, [this] { ++finished; });

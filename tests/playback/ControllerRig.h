@@ -42,6 +42,7 @@ public:
     std::vector<CorvelaneVideo::PlaybackController::State> states;
     std::vector<std::pair<std::chrono::steady_clock::time_point, double>> positions;
     std::vector<std::string> errors;
+    std::vector<std::string> problems;
     std::vector<int> audioStreams;
     std::vector<double> speeds;
     int finished = 0;

@@ -44,6 +44,7 @@ bool PacedSoundOutput::start(const AudioFormat& format, PcmRing* ring, const std
     endOfStream_ = endOfStream;
     state_ = state;
     consumed_.store(0);
+    underruns_.store(0);
     quit_ = paused_ = false;
     lostText_.clear();
     storeState(*state_, EngineState::Playing);
@@ -173,6 +174,11 @@ void PacedSoundOutput::dropPeriods(int count)
 {
     std::lock_guard lock(mutex_);
     dropPeriods_ = count;
+}
+
+void PacedSoundOutput::addUnderruns(int count)
+{
+    underruns_.fetch_add(std::uint64_t(count));
 }
 
 void PacedSoundOutput::loseDevice(std::string text)

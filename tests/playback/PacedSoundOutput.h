@@ -1,7 +1,7 @@
 // A sound output for controller tests: its render thread takes one 10 ms period of the ring at a
 // time at real-time pace and records what it took and when. Scripted troubles: failed starts,
 // an exclusive device that is busy (with the output's real message), a start delay, a stall,
-// dropped periods and a lost device. The engine drives the IAudioBackend side from its
+// dropped periods, underruns and a lost device. The engine drives the IAudioBackend side from its
 // controlling thread; tests script and read it from any thread (one mutex guards it).
 #pragma once
 
@@ -52,7 +52,7 @@ public:
     Corvelane::OutputStatus status() const override { return {}; }
     std::string deviceName() const override { return "Paced test output"; }
     std::uint64_t bytesConsumed() const override { return consumed_.load(); }
-    std::uint64_t underrunCount() const override { return 0; }
+    std::uint64_t underrunCount() const override { return underruns_.load(); }
 
     // Scripting.
     void failStarts(int count, std::string text);
@@ -61,6 +61,7 @@ public:
     void setStartDelay(std::chrono::milliseconds delay);
     void setStalled(bool stalled);      // the device takes nothing, the stream stays Playing
     void dropPeriods(int count);        // the next COUNT periods pass without taking sound
+    void addUnderruns(int count);       // counted as a real output does: from 0 at every start
     void loseDevice(std::string text);  // the running stream ends with a "device" error
 
     // Observation.
@@ -90,6 +91,7 @@ private:
     const std::atomic<bool>* endOfStream_ = nullptr;
     Corvelane::EngineStateByte* state_ = nullptr;
     std::atomic<std::uint64_t> consumed_{0};
+    std::atomic<std::uint64_t> underruns_{0};
 };
 
 }  // namespace CorvelaneTest

@@ -14,6 +14,7 @@ std::optional<win::UINT> declaredDriveType(char16_t letter);
 std::optional<std::uint64_t> readFailureOffset();
 void countReadFailure();
 void countCreateFile();
+void countWfopen();
 void countReadFile(std::uint64_t bytesToRead);
 
 }  // namespace platform::detail
