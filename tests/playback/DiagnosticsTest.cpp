@@ -12,9 +12,9 @@
 
 #include <QDateTime>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -27,7 +27,13 @@ using namespace std::chrono_literals;
 using CorvelaneVideo::PlaybackController;
 using TimePoint = PlaybackController::TimePoint;
 
+using ::testing::ElementsAre;
+using ::testing::StartsWith;
+using ::testing::UnorderedElementsAre;
+
 constexpr std::size_t timePrefix = 20;  // "YYYY-MM-DD HH:MM:SS" and the tab
+// The late pictures beside them depend on the machine's load.
+const std::string threeDropouts = "the playback stuttered: 3 sound dropouts, ";
 
 // The event texts of a log file; each line's local time, tab and line feed are checked here.
 std::vector<std::string> readEvents(const std::filesystem::path& log)
@@ -264,18 +270,21 @@ TEST_F(Stutter, DropoutsAreCountedOnceASecondButNotRightAfterASeek)
     EXPECT_TRUE(std::regex_match(first[2], std::regex(R"(at \d+ s)"))) << first[2];
     EXPECT_EQ(first[3], "network drive");
 
-    // Seconds of checks without an event open no file.
+    // Seconds of checks open the file only for the lines they write (none, unless a loaded
+    // machine made late pictures).
     const std::uint64_t opened = opens();
+    const std::size_t written = events().size();
     for (int i = 0; i < 9; ++i) {
         advance(1s);
         settle();
     }
-    EXPECT_EQ(opens(), opened);
+    EXPECT_EQ(opens() - opened, events().size() - written);
+    EXPECT_EQ(events("sound underruns").size(), 1u);
     rig.output->addUnderruns(1);
     advance(1s);
     ASSERT_TRUE(waitForEvents("sound underruns", 2));
     EXPECT_EQ(fields(events("sound underruns")[1])[1], "+1");
-    EXPECT_EQ(rig.problems, std::vector<std::string>{"the playback stuttered: 3 sound dropouts, 0 late pictures"});
+    EXPECT_THAT(rig.problems, ElementsAre(StartsWith(threeDropouts)));
 
     // Within 4 s after a jump nothing is counted, not even later.
     rig.controller->seek(5.0);
@@ -313,7 +322,7 @@ TEST_F(Stutter, CountsStartAfreshWithEachOutputStartAndEachFile)
     advance(1s);
     ASSERT_TRUE(waitForEvents("sound underruns", 2));
     EXPECT_EQ(fields(events("sound underruns")[1])[1], "+1");
-    EXPECT_EQ(rig.problems, std::vector<std::string>{"the playback stuttered: 3 sound dropouts, 0 late pictures"});
+    EXPECT_THAT(rig.problems, ElementsAre(StartsWith(threeDropouts)));
 
     // The next file's dropouts are its own, and so is its report.
     ASSERT_TRUE(rig.open("playback/twoaudio.mkv")) << rig.openError;
@@ -328,28 +337,36 @@ TEST_F(Stutter, CountsStartAfreshWithEachOutputStartAndEachFile)
     advance(1s);
     ASSERT_TRUE(waitForEvents("sound underruns", 4));
     ASSERT_EQ(rig.problems.size(), 2u);
-    EXPECT_EQ(rig.problems[1], "the playback stuttered: 3 sound dropouts, 0 late pictures");
+    EXPECT_THAT(rig.problems[1], StartsWith(threeDropouts));
 }
 
 TEST_F(Stutter, GuiStallsOf120MsLogNothingAnd400MsOneLatePicturesLine)
 {
     useLog();
-    ASSERT_TRUE(rig.open("playback/avsync.mkv")) << rig.openError;
+    ASSERT_TRUE(rig.open("playback/keys60.mkv")) << rig.openError;
     rig.controller->play();
-    ASSERT_TRUE(rig.playUntil(0.5));
+    ASSERT_TRUE(rig.playUntil(0.3));
+    // Pictures that a slow start (a sanitizer build) left late are taken out as a jump's are.
+    rig.controller->seek(0.5);
+    ASSERT_TRUE(rig.playUntil(1.5));
+    for (int i = 0; i < 4; ++i) {
+        advance(1s);
+        settle();
+    }
 
     // The GUI thread stands; the sound plays on, so the pictures due meanwhile are late.
+    const std::int64_t beforeShortStall = rig.controller->picturesDropped;
     std::this_thread::sleep_for(120ms);
     settle();
     const std::int64_t afterShortStall = rig.controller->picturesDropped;
     advance(1s);
     settle();
-    EXPECT_TRUE(events("pictures late").empty()) << afterShortStall << " late";
-    EXPECT_GT(afterShortStall, 0);
+    EXPECT_TRUE(events("pictures late").empty()) << afterShortStall - beforeShortStall << " late";
+    EXPECT_GT(afterShortStall, beforeShortStall);
 
     std::this_thread::sleep_for(400ms);
     settle();
-    const std::int64_t late = rig.controller->picturesDropped;
+    const std::int64_t afterLongStall = rig.controller->picturesDropped;
     advance(1s);
     ASSERT_TRUE(waitForEvents("pictures late", 1));
     advance(1s);
@@ -358,7 +375,11 @@ TEST_F(Stutter, GuiStallsOf120MsLogNothingAnd400MsOneLatePicturesLine)
     ASSERT_EQ(lines.size(), 1u);
     const std::vector<std::string> line = fields(lines[0]);
     ASSERT_EQ(line.size(), 5u);
-    EXPECT_EQ(line[1], "+" + std::to_string(late));  // the short stall's pictures with them
+    // The short stall's pictures come with the long one's.
+    const std::int64_t counted = std::stoll(line[1].substr(1));
+    EXPECT_EQ(line[1], "+" + std::to_string(counted));
+    EXPECT_GE(counted, afterLongStall - beforeShortStall);
+    EXPECT_LE(counted, rig.controller->picturesDropped);
     EXPECT_TRUE(std::regex_match(line[2], std::regex(R"(at \d+ s)"))) << line[2];
     EXPECT_EQ(line[3], "local drive");
     EXPECT_EQ(line[4], "h264");
@@ -491,12 +512,8 @@ TEST_F(NoSeekLog, NoFileAndNoSlowJumpButTheOtherReasonsAreOffered)
         advance(500ms);
         rig.run(10);
     }
-    std::sort(rig.problems.begin(), rig.problems.end());  // the decoder's may come first
-    EXPECT_EQ(rig.problems, std::vector<std::string>({
-                                "decoder trouble: 25 damaged pictures, 0 hardware fallbacks",
-                                "the playback stood still",
-                                "the playback stuttered: 3 sound dropouts, 0 late pictures",
-                            }));
+    EXPECT_THAT(rig.problems, UnorderedElementsAre("decoder trouble: 25 damaged pictures, 0 hardware fallbacks",
+                                                   "the playback stood still", StartsWith(threeDropouts)));
     EXPECT_EQ(opens(), 0u);
     std::error_code ec;
     EXPECT_TRUE(std::filesystem::is_empty(dir.path(), ec));
