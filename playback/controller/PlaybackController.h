@@ -87,6 +87,10 @@ signals:
     void soundFellBackToShared();
     void problemObserved(QString reason);
 
+private slots:
+    // Applies what the loaders have left in the inbox; they post one call per result.
+    void takeSubtitleResults();
+
 private:
     // Declared first so that they go last: the engine's destructor stops its threads and output.
     std::unique_ptr<Corvelane::AudioEngine> engine;
@@ -128,6 +132,24 @@ private:
         // but keep these.
         std::shared_ptr<const SubtitleTrackData> carried;
     };
+    // One result of a load as the GUI thread takes it: a part to merge, or a failed load's end.
+    struct SubtitleResult {
+        std::int32_t trackId = -1;
+        std::int32_t controllerGeneration = 0;
+        std::int32_t trackGeneration = 0;
+        std::shared_ptr<SubtitleTrackData> data;
+        double from = 0.0;
+        double to = 0.0;
+        bool done = false;
+        bool failed = false;
+        bool cancelled = false;
+        std::string error;
+    };
+    // All that the loaders share with the GUI thread: the results they leave, under its own mutex.
+    struct SubtitleInbox {
+        std::mutex mutex;
+        std::vector<SubtitleResult> results;
+    };
     // What a loader thread is given; it owns copies of everything.
     struct SubtitleLoad {
         PlaybackController* controller = nullptr;
@@ -141,20 +163,11 @@ private:
         std::shared_ptr<std::atomic<bool>> finished;  // set as the thread returns
         double position = 0.0;
         std::optional<ExtractBudget> budget;  // empty: the extractor's own pacing
+        std::shared_ptr<SubtitleInbox> inbox;
     };
     struct SubtitleLoader {
         std::thread thread;
         std::shared_ptr<std::atomic<bool>> finished;
-    };
-    // One part of a load as the GUI thread merges it.
-    struct SubtitlePart {
-        std::int32_t trackId = -1;
-        std::int32_t controllerGeneration = 0;
-        std::int32_t trackGeneration = 0;
-        std::shared_ptr<SubtitleTrackData> data;
-        double from = 0.0;
-        double to = 0.0;
-        bool done = false;
     };
     std::vector<SubtitleTrack> subtitleTrackList;
 
@@ -167,6 +180,7 @@ private:
     std::int32_t subtitleLoadGeneration = 0;
     std::shared_ptr<std::atomic<bool>> subtitleCancel = std::make_shared<std::atomic<bool>>(false);
     std::vector<SubtitleLoader> subtitleLoaders;
+    std::shared_ptr<SubtitleInbox> subtitleInbox = std::make_shared<SubtitleInbox>();
 
 public:
     bool hardwareDecoding = true;
@@ -342,7 +356,8 @@ private:
                                        const std::atomic<bool>& globalCancel, std::atomic<bool>& abort);
     static void embeddedLoadProgress(const SubtitleLoad& load, const SubtitleTrackData& data, double from,
                                      double to, bool done);
-    void mergeEmbeddedSubtitles(const SubtitlePart& part);
+    static void deliverSubtitleResult(const SubtitleLoad& load, SubtitleResult result);
+    void mergeEmbeddedSubtitles(const SubtitleResult& part);
     void embeddedLoadFailed(std::int32_t id, std::int32_t controllerGeneration, std::int32_t trackGeneration,
                             bool cancelled, const std::string& error);
     void cancelSubtitleLoads();

@@ -301,6 +301,7 @@ void PlaybackController::startEmbeddedLoad(std::int32_t id, double position)
     load.finished = std::make_shared<std::atomic<bool>>(false);
     load.position = position;
     load.budget = subtitleLoadBudget();
+    load.inbox = subtitleInbox;
     notifySubtitleLoadStarted(id, position);
     try {
         subtitleLoaders.push_back({std::thread(&PlaybackController::embeddedLoadThread, load), load.finished});
@@ -335,17 +336,42 @@ void PlaybackController::embeddedLoadThread(SubtitleLoad load)
         watchdog.join();
     }
     if (!ok) {
-        const bool cancelled = load.trackCancel->load() || load.globalCancel->load();
-        PlaybackController* controller = load.controller;
-        QMetaObject::invokeMethod(
-            controller,
-            [controller, id = load.trackId, generation = load.controllerGeneration,
-             trackGeneration = load.trackGeneration, cancelled, error] {
-                controller->embeddedLoadFailed(id, generation, trackGeneration, cancelled, error);
-            },
-            Qt::QueuedConnection);
+        SubtitleResult result;
+        result.failed = true;
+        result.cancelled = load.trackCancel->load() || load.globalCancel->load();
+        result.error = error;
+        deliverSubtitleResult(load, std::move(result));
     }
     load.finished->store(true);
+}
+
+void PlaybackController::deliverSubtitleResult(const SubtitleLoad& load, SubtitleResult result)
+{
+    result.trackId = load.trackId;
+    result.controllerGeneration = load.controllerGeneration;
+    result.trackGeneration = load.trackGeneration;
+    {
+        std::lock_guard lock(load.inbox->mutex);
+        load.inbox->results.push_back(std::move(result));
+    }
+    // Only a wake-up: the result itself travels through the inbox.
+    QMetaObject::invokeMethod(load.controller, "takeSubtitleResults", Qt::QueuedConnection);
+}
+
+void PlaybackController::takeSubtitleResults()
+{
+    std::vector<SubtitleResult> results;
+    {
+        std::lock_guard lock(subtitleInbox->mutex);
+        results.swap(subtitleInbox->results);
+    }
+    for (const SubtitleResult& result : results) {
+        if (result.failed)
+            embeddedLoadFailed(result.trackId, result.controllerGeneration, result.trackGeneration, result.cancelled,
+                               result.error);
+        else
+            mergeEmbeddedSubtitles(result);
+    }
 }
 
 void PlaybackController::subtitleCancelWatchdog(const std::atomic<bool>& running, const std::atomic<bool>& trackCancel,
@@ -361,21 +387,15 @@ void PlaybackController::subtitleCancelWatchdog(const std::atomic<bool>& running
 void PlaybackController::embeddedLoadProgress(const SubtitleLoad& load, const SubtitleTrackData& data, double from,
                                               double to, bool done)
 {
-    SubtitlePart part;
-    part.trackId = load.trackId;
-    part.controllerGeneration = load.controllerGeneration;
-    part.trackGeneration = load.trackGeneration;
+    SubtitleResult part;
     part.data = std::make_shared<SubtitleTrackData>(data);
     part.from = from;
     part.to = to;
     part.done = done;
-    PlaybackController* controller = load.controller;
-    QMetaObject::invokeMethod(
-        controller, [controller, part = std::move(part)] { controller->mergeEmbeddedSubtitles(part); },
-        Qt::QueuedConnection);
+    deliverSubtitleResult(load, std::move(part));
 }
 
-void PlaybackController::mergeEmbeddedSubtitles(const SubtitlePart& part)
+void PlaybackController::mergeEmbeddedSubtitles(const SubtitleResult& part)
 {
     if (part.controllerGeneration != subtitleLoadGeneration)
         return;

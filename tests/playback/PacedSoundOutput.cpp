@@ -55,7 +55,9 @@ bool PacedSoundOutput::start(const AudioFormat& format, PcmRing* ring, const std
 void PacedSoundOutput::render()
 {
     const auto period = std::chrono::milliseconds(periodMs);
-    auto next = Clock::now();
+    // A device takes its first period one period after the start, as a real stream's first
+    // buffer is played out over its length: a pause right after the start lands before it.
+    auto next = Clock::now() + period;
     std::unique_lock lock(mutex_);
     Run& run = runs_.back();
     const std::size_t periodBytes = std::size_t(run.format.sampleRate) * periodMs / 1000 * run.format.blockAlign;
