@@ -2,28 +2,13 @@
 // their ranges, and once written and read again the text form stands (an aspect of 5.9999999999
 // is written as "6", which reads as "as in the file", so the first round may still move).
 #include "render/settings/ImageSettings.h"
+#include "tests/fuzz/FuzzChecks.h"
 
-#include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 using namespace CorvelaneVideo;
-
-namespace {
-
-void require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-bool within(double v, double lo, double hi)
-{
-    return std::isfinite(v) && v >= lo && v <= hi;
-}
-
-}  // namespace
+using namespace CorvelaneFuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -37,7 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(within(s.cropLeft, 0, 0.4) && within(s.cropTop, 0, 0.4) && within(s.cropRight, 0, 0.4) &&
             within(s.cropBottom, 0, 0.4));
     require(s.preset >= 0 && s.preset <= 4);
-    const std::string settled = imageSettingsToText(parseImageSettings(imageSettingsToText(s)));
-    require(imageSettingsToText(parseImageSettings(settled)) == settled);
+    requireTextSettles(s, parseImageSettings, imageSettingsToText);
     return 0;
 }

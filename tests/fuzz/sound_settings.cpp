@@ -1,28 +1,14 @@
 // The "audio/sound" settings text: whatever the stored text holds, parsing gives values inside
 // their ranges, and once written and read again the text form stands.
 #include "playback/settings/SoundSettings.h"
+#include "tests/fuzz/FuzzChecks.h"
 
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 using namespace CorvelaneVideo;
-
-namespace {
-
-void require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-bool within(double v, double lo, double hi)
-{
-    return std::isfinite(v) && v >= lo && v <= hi;
-}
-
-}  // namespace
+using namespace CorvelaneFuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -34,7 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(within(gain, -12, 12));
     require(s.compPreset >= 0 && s.compPreset <= 6 && within(s.boost, 0, 18));
     require(std::isfinite(makeEqState(s).preGainDb));
-    const std::string settled = soundSettingsToText(parseSoundSettings(soundSettingsToText(s)));
-    require(soundSettingsToText(parseSoundSettings(settled)) == settled);
+    requireTextSettles(s, parseSoundSettings, soundSettingsToText);
     return 0;
 }

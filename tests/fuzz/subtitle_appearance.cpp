@@ -2,28 +2,13 @@
 // ranges, and once written and read again the text form stands (nine significant digits may
 // move a number on the first round).
 #include "render/settings/SubtitleAppearance.h"
+#include "tests/fuzz/FuzzChecks.h"
 
-#include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 using namespace CorvelaneVideo;
-
-namespace {
-
-void require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-bool within(double v, double lo, double hi)
-{
-    return std::isfinite(v) && v >= lo && v <= hi;
-}
-
-}  // namespace
+using namespace CorvelaneFuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -31,7 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const SubtitleAppearance a = parseSubtitleAppearance(text);
     require(within(a.size, 0.5, 2.5) && within(a.lift, -0.2, 0.4));
     require(a.colour <= 0xFFFFFFu && a.background >= 0 && a.background <= 100);
-    const std::string settled = subtitleAppearanceToText(parseSubtitleAppearance(subtitleAppearanceToText(a)));
-    require(subtitleAppearanceToText(parseSubtitleAppearance(settled)) == settled);
+    requireTextSettles(a, parseSubtitleAppearance, subtitleAppearanceToText);
     return 0;
 }
