@@ -8,7 +8,7 @@
 #include "render/widget/IVideoSink.h"
 #include "sound/output/IAudioBackend.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 
 #include <cstdio>
 #include <fstream>
@@ -44,12 +44,15 @@ void writeSrt(const std::filesystem::path& path, std::size_t bytes)
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    const std::filesystem::path video = makeInput(
-        "subtitle-tracks/Film.mkv",
+    QCoreApplication app(argc, argv);
+    const std::filesystem::path clip = makeInput(
+        "subtitle-tracks-film.mkv",
         "ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc2=s=320x240:r=25:d=2 -c:v libx264 "
         "-preset ultrafast \"$OUT\"");
-    const std::filesystem::path folder = video.parent_path();
+    const std::filesystem::path folder = mediaDir() / "subtitle-tracks";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path video = folder / "Film.mkv";
+    std::filesystem::copy_file(clip, video, std::filesystem::copy_options::overwrite_existing);
     for (const char* name : {"Film.srt", "Film.en.srt", "Film.de.srt", "Film.fr.srt", "Film.es.srt"})
         writeSrt(folder / name, 1024 * 1024);
 
