@@ -178,7 +178,7 @@ public:
 // filter sees it before the timer emits), a slot connected after the controller's stops it.
 class TickTimer : public QObject {
 public:
-    explicit TickTimer(PlaybackController& controller)
+    TickTimer(PlaybackController& controller, const NullSink& sink) : sink_(sink)
     {
         for (QTimer* timer : controller.findChildren<QTimer*>())
             if (timer->interval() == 4 && timer->timerType() == Qt::PreciseTimer)
@@ -189,32 +189,41 @@ public:
         }
         tickTimer_->installEventFilter(this);
         QObject::connect(tickTimer_, &QTimer::timeout, this, [this] {
-            if (counting && began_ != Clock::time_point{})
-                durationsMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - began_).count());
+            if (counting && began_ != Clock::time_point{}) {
+                const double ms = std::chrono::duration<double, std::milli>(Clock::now() - began_).count();
+                durationsMs.push_back(ms);
+                (sink_.pictures != picturesBefore_ ? withPicture : withoutPicture).push_back(ms);
+            }
             began_ = {};
         });
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == tickTimer_ && event->type() == QEvent::Timer)
+        if (watched == tickTimer_ && event->type() == QEvent::Timer) {
+            picturesBefore_ = sink_.pictures;
             began_ = Clock::now();
+        }
         return false;
     }
 
-    double percentile(double p) const
+    static double percentile(const std::vector<double>& durations, double p)
     {
-        if (durationsMs.empty())
+        if (durations.empty())
             return 0.0;
-        std::vector<double> sorted = durationsMs;
+        std::vector<double> sorted = durations;
         std::sort(sorted.begin(), sorted.end());
         return sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(p * double(sorted.size())))];
     }
 
     bool counting = false;
     std::vector<double> durationsMs;
+    std::vector<double> withPicture;  // the ticks that presented a picture
+    std::vector<double> withoutPicture;
 
 private:
+    const NullSink& sink_;
+    long picturesBefore_ = 0;
     QTimer* tickTimer_ = nullptr;
     Clock::time_point began_{};
 };
@@ -267,6 +276,8 @@ struct PlayResult {
     double cpuSeconds = 0.0;
     double tickP99Ms = 0.0;
     double tickMaxMs = 0.0;
+    double pictureTickP99Ms = 0.0;
+    double otherTickP99Ms = 0.0;
     std::size_t ticks = 0;
     long dropped = 0;
 };
@@ -277,7 +288,7 @@ PlayResult playToTheEnd(const std::filesystem::path& file)
     PlayResult result;
     const double before = selfCpuSeconds();
     Rig rig;
-    TickTimer ticks(*rig.controller);
+    TickTimer ticks(*rig.controller, rig.sink);
     bool ended = false;
     QObject::connect(rig.controller.get(), &PlaybackController::finished, [&] { ended = true; });
     rig.open(file);
@@ -289,8 +300,10 @@ PlayResult playToTheEnd(const std::filesystem::path& file)
     result.dropped = static_cast<long>(rig.controller->picturesDropped);
     rig.controller.reset();
     result.cpuSeconds = selfCpuSeconds() - before;
-    result.tickP99Ms = ticks.percentile(0.99);
-    result.tickMaxMs = ticks.percentile(1.0);
+    result.tickP99Ms = TickTimer::percentile(ticks.durationsMs, 0.99);
+    result.tickMaxMs = TickTimer::percentile(ticks.durationsMs, 1.0);
+    result.pictureTickP99Ms = TickTimer::percentile(ticks.withPicture, 0.99);
+    result.otherTickP99Ms = TickTimer::percentile(ticks.withoutPicture, 0.99);
     result.ticks = ticks.durationsMs.size();
     return result;
 }
@@ -480,8 +493,10 @@ int main(int argc, char** argv)
     const std::filesystem::path seekFile = CorvelaneBench::makeInput("controller-1080p-keys10s.mp4", seekCommand);
 
     const PlayResult ours = playToTheEnd(playFile);
-    std::fprintf(stderr, "bench: %zu ticks, the longest %.3f ms; %ld pictures dropped\n", ours.ticks,
-                 ours.tickMaxMs, ours.dropped);
+    std::fprintf(stderr,
+                 "bench: %zu ticks, the longest %.3f ms; p99 %.3f ms of those that presented a picture, %.3f ms"
+                 " of the others; %ld pictures dropped\n",
+                 ours.ticks, ours.tickMaxMs, ours.pictureTickP99Ms, ours.otherTickP99Ms, ours.dropped);
     CorvelaneBench::printFigure("controller-tick-p99", ours.tickP99Ms, "ms", 0.3);
     const double mpvCpu = CorvelaneBench::commandCpuSeconds("mpv --no-config --vo=null --ao=null " +
                                                             CorvelaneBench::quote(playFile.string()));
