@@ -33,6 +33,7 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -193,6 +194,7 @@ public:
                 const double ms = std::chrono::duration<double, std::milli>(Clock::now() - began_).count();
                 durationsMs.push_back(ms);
                 (sink_.pictures != picturesBefore_ ? withPicture : withoutPicture).push_back(ms);
+                cpuMs.push_back(threadCpuMs() - cpuBegan_);
             }
             began_ = {};
         });
@@ -202,6 +204,7 @@ public:
     {
         if (watched == tickTimer_ && event->type() == QEvent::Timer) {
             picturesBefore_ = sink_.pictures;
+            cpuBegan_ = threadCpuMs();
             began_ = Clock::now();
         }
         return false;
@@ -220,9 +223,18 @@ public:
     std::vector<double> durationsMs;
     std::vector<double> withPicture;  // the ticks that presented a picture
     std::vector<double> withoutPicture;
+    std::vector<double> cpuMs;  // the GUI thread's CPU time in each tick: the rest is waiting
 
 private:
+    static double threadCpuMs()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+    }
+
     const NullSink& sink_;
+    double cpuBegan_ = 0.0;
     long picturesBefore_ = 0;
     QTimer* tickTimer_ = nullptr;
     Clock::time_point began_{};
@@ -278,6 +290,7 @@ struct PlayResult {
     double tickMaxMs = 0.0;
     double pictureTickP99Ms = 0.0;
     double otherTickP99Ms = 0.0;
+    double cpuTickP99Ms = 0.0;
     std::size_t ticks = 0;
     long dropped = 0;
 };
@@ -304,6 +317,7 @@ PlayResult playToTheEnd(const std::filesystem::path& file)
     result.tickMaxMs = TickTimer::percentile(ticks.durationsMs, 1.0);
     result.pictureTickP99Ms = TickTimer::percentile(ticks.withPicture, 0.99);
     result.otherTickP99Ms = TickTimer::percentile(ticks.withoutPicture, 0.99);
+    result.cpuTickP99Ms = TickTimer::percentile(ticks.cpuMs, 0.99);
     result.ticks = ticks.durationsMs.size();
     return result;
 }
@@ -495,8 +509,9 @@ int main(int argc, char** argv)
     const PlayResult ours = playToTheEnd(playFile);
     std::fprintf(stderr,
                  "bench: %zu ticks, the longest %.3f ms; p99 %.3f ms of those that presented a picture, %.3f ms"
-                 " of the others; %ld pictures dropped\n",
-                 ours.ticks, ours.tickMaxMs, ours.pictureTickP99Ms, ours.otherTickP99Ms, ours.dropped);
+                 " of the others, p99 %.3f ms of the thread's CPU time; %ld pictures dropped\n",
+                 ours.ticks, ours.tickMaxMs, ours.pictureTickP99Ms, ours.otherTickP99Ms, ours.cpuTickP99Ms,
+                 ours.dropped);
     CorvelaneBench::printFigure("controller-tick-p99", ours.tickP99Ms, "ms", 0.3);
     const double mpvCpu = CorvelaneBench::commandCpuSeconds("mpv --no-config --vo=null --ao=null " +
                                                             CorvelaneBench::quote(playFile.string()));
