@@ -252,7 +252,9 @@ double taggedSeconds(const AVStream* stream)
             ++at;
         }
     }
-    return at == end ? total : 0.0;
+    // A text no real file holds (beyond a few thousand years) is no length either.
+    constexpr double longestSeconds = 1e11;
+    return at == end && total < longestSeconds ? total : 0.0;
 }
 
 void measureLength(Impl& d)
