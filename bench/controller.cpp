@@ -22,9 +22,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <random>
+#include <sstream>
 #include <signal.h>
 #include <spawn.h>
 #include <string>
@@ -284,6 +286,38 @@ void settle(int ms)
     loop.exec();
 }
 
+// CPU seconds of each thread of this process alive now, largest first; the GUI thread (the one
+// whose id is the process's) is named "GUI", the others by their names, which most inherit.
+std::vector<std::pair<std::string, double>> cpuByThread()
+{
+    std::vector<std::pair<std::string, double>> threads;
+    const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+    const std::string gui = std::to_string(::getpid());
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream commFile(task.path() / "comm");
+        std::string name;
+        std::getline(commFile, name);
+        std::ifstream statFile(task.path() / "stat");
+        std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
+        const std::size_t close = stat.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream fields(stat.substr(close + 2));
+        std::string field;
+        double utime = 0.0, stime = 0.0;
+        // After the name: state is field 3; utime and stime are fields 14 and 15.
+        for (int i = 3; i <= 15 && fields >> field; ++i) {
+            if (i == 14)
+                utime = std::atof(field.c_str());
+            if (i == 15)
+                stime = std::atof(field.c_str());
+        }
+        threads.emplace_back(task.path().filename() == gui ? std::string("GUI") : name, (utime + stime) / tick);
+    }
+    std::sort(threads.begin(), threads.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    return threads;
+}
+
 struct PlayResult {
     double cpuSeconds = 0.0;
     double tickP99Ms = 0.0;
@@ -293,6 +327,7 @@ struct PlayResult {
     double cpuTickP99Ms = 0.0;
     std::size_t ticks = 0;
     long dropped = 0;
+    std::string threads;  // CPU seconds of the busiest threads at the end of the file
 };
 
 // The whole file from open to its end, as mpv plays it from its start to its exit.
@@ -311,6 +346,14 @@ PlayResult playToTheEnd(const std::filesystem::path& file)
         std::fprintf(stderr, "bench: playback did not end in time\n");
     ticks.counting = false;
     result.dropped = static_cast<long>(rig.controller->picturesDropped);
+    int listed = 0;
+    for (const auto& [name, cpu] : cpuByThread()) {
+        if (cpu < 0.1 || ++listed > 12)
+            break;
+        char part[96];
+        std::snprintf(part, sizeof part, "%s%s %.2f s", result.threads.empty() ? "" : ", ", name.c_str(), cpu);
+        result.threads += part;
+    }
     rig.controller.reset();
     result.cpuSeconds = selfCpuSeconds() - before;
     result.tickP99Ms = TickTimer::percentile(ticks.durationsMs, 0.99);
@@ -512,6 +555,7 @@ int main(int argc, char** argv)
                  " of the others, p99 %.3f ms of the thread's CPU time; %ld pictures dropped\n",
                  ours.ticks, ours.tickMaxMs, ours.pictureTickP99Ms, ours.otherTickP99Ms, ours.cpuTickP99Ms,
                  ours.dropped);
+    std::fprintf(stderr, "bench: CPU of the busiest threads at the end of the file: %s\n", ours.threads.c_str());
     CorvelaneBench::printFigure("controller-tick-p99", ours.tickP99Ms, "ms", 0.3);
     const double mpvCpu = CorvelaneBench::commandCpuSeconds("mpv --no-config --vo=null --ao=null " +
                                                             CorvelaneBench::quote(playFile.string()));
