@@ -6,6 +6,7 @@
 // its IPC socket (until its playback-restart event), on the same 50 targets. mpv is a peer only:
 // bench/run installs it when missing.
 #include "bench/support/Bench.h"
+#include "bench/support/NullOutput.h"
 #include "playback/controller/PlaybackController.h"
 #include "platform/text/Paths.h"
 
@@ -76,8 +77,9 @@ double selfCpuSeconds()
 
 // Takes one 10 ms period of the ring at a time at real-time pace and drops it, as a sound card
 // would take it; ends the stream once the ring is empty after the end of stream.
-class PacedNullOutput : public IAudioBackend {
+class PacedNullOutput : public CorvelaneBench::NullOutput {
 public:
+    PacedNullOutput() : NullOutput("Paced null output") {}
     ~PacedNullOutput() override { stop(); }
 
     bool start(const AudioFormat& format, PcmRing* ring, const std::atomic<bool>* endOfStream,
@@ -104,15 +106,6 @@ public:
         if (thread_.joinable())
             thread_.join();
     }
-    void setMode(OutputMode) override {}
-    void setVolume(float) override {}
-    void setHighQualityResampling(bool) override {}
-    void setDevice(const std::string&) override {}
-    OutputMode mode() const override { return OutputMode::Shared; }
-    OutputStatus status() const override { return {}; }
-    std::string deviceName() const override { return "Paced null output"; }
-    std::uint64_t bytesConsumed() const override { return consumed_.load(); }
-    std::uint64_t underrunCount() const override { return 0; }
 
 private:
     void setPaused(bool paused)
@@ -153,7 +146,6 @@ private:
     std::thread thread_;
     bool quit_ = false;
     bool paused_ = false;
-    std::atomic<std::uint64_t> consumed_{0};
 };
 
 // Keeps no picture: it only counts them and notes the last one's time.

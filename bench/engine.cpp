@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "bench/support/Bench.h"
+#include "bench/support/NullOutput.h"
 #include "sound/cue/CueSheetFile.h"
 #include "sound/engine/AudioEngine.h"
 
@@ -23,8 +24,9 @@ namespace {
 constexpr int runs = 3;
 
 // An output that takes the ring's bytes as fast as they come and ends at the end of the stream.
-class DrainingOutput : public IAudioBackend {
+class DrainingOutput : public CorvelaneBench::NullOutput {
 public:
+    DrainingOutput() : NullOutput("drain") {}
     ~DrainingOutput() override { stop(); }
     bool start(const AudioFormat&, PcmRing* ring, const std::atomic<bool>* endOfStream, EngineStateByte* state,
                std::string& error) override
@@ -57,20 +59,10 @@ public:
         if (thread_.joinable())
             thread_.join();
     }
-    void setMode(OutputMode) override {}
-    void setVolume(float) override {}
-    void setHighQualityResampling(bool) override {}
-    void setDevice(const std::string&) override {}
-    OutputMode mode() const override { return OutputMode::Shared; }
-    OutputStatus status() const override { return {}; }
-    std::string deviceName() const override { return "drain"; }
-    std::uint64_t bytesConsumed() const override { return consumed_.load(); }
-    std::uint64_t underrunCount() const override { return 0; }
 
 private:
     std::thread thread_;
     std::atomic<bool> quit_{false};
-    std::atomic<std::uint64_t> consumed_{0};
 };
 
 struct Band {

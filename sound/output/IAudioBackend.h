@@ -1,5 +1,7 @@
-// The output the sound engine hands its PCM to. All operations come from one controlling thread
-// (the engine's caller); an implementation may run a render thread of its own. The engine owns
+// The output the sound engine hands its PCM to. start, stop and the mode, device and resampling
+// setters come from one controlling thread (the engine's caller); pause, resume, the volume and
+// the read-outs may also come from the GUI thread meanwhile, so an implementation makes those
+// safe against a concurrent start or stop. It may run a render thread of its own. The engine owns
 // its backend through a std::unique_ptr; ring, flag and state byte passed to start must stay
 // valid until stop.
 #pragma once
