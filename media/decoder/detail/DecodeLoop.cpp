@@ -193,9 +193,21 @@ bool VideoDecoder::Impl::readAndSend(DecodeRequest& request)
         av_packet_unref(packet);
         return goOn;
     }
+    codecContext->skip_frame = skipsUnreferenced(*packet, request.target) ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
     const int sent = calls->sendPacket(codecContext, packet);
     av_packet_unref(packet);
     return !handleSendResult(sent, request);
+}
+
+// A picture before the target of a seek is thrown away once decoded; one that no other picture
+// refers to need not be decoded at all. Pictures are decoded out of their order of display, so
+// only packets well before the target are skipped.
+bool VideoDecoder::Impl::skipsUnreferenced(const AVPacket& sent, double target) const
+{
+    constexpr double reorderMargin = 0.5;
+    if (target <= 0.0 || sent.pts == AV_NOPTS_VALUE)
+        return false;
+    return static_cast<double>(sent.pts) * timeBase - startTime < target - reorderMargin;
 }
 
 void VideoDecoder::Impl::readFailed(int result, DecodeRequest& request)

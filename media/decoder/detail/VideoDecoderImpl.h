@@ -138,6 +138,7 @@ struct VideoDecoder::Impl {
     bool deliverFrame(AVFrame* frame, int serial, double target);
     bool queuePicture(std::shared_ptr<VideoFrame> picture, int serial, double t);
     double pictureTime(const AVFrame& frame);
+    bool skipsUnreferenced(const AVPacket& sent, double target) const;
     void writeTimingLine();
     void failUnsupported();
     void failWith(const std::string& message, bool onlyIfEmpty);

@@ -71,6 +71,24 @@ INSTANTIATE_TEST_SUITE_P(
                       SeekCase{"not_a_number_is_zero", std::nan(""), false, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// h264-nonref.mp4: three B-frames that nothing refers to after every P-frame, key frames every
+// 2 s. Pictures well
+// before the target that nothing refers to are skipped undecoded; the first picture shown and
+// every one after it must still be exact.
+TEST(DecoderSeek, ExactSeeksAmongBFramesShowEveryPictureFromTheTarget)
+{
+    auto decoder = openDecoder(decoderClip("h264-nonref.mp4"));
+    decoder->start();
+    ASSERT_TRUE(waitFront(*decoder));
+    for (int k : {13, 26, 37, 48, 49, 62, 75, 87, 99}) {
+        decoder->seek(k * frameStep);
+        const std::vector<Picture> pictures = pullAll(*decoder);
+        ASSERT_EQ(static_cast<int>(pictures.size()), 100 - k) << k;
+        for (std::size_t i = 0; i < pictures.size(); ++i)
+            ASSERT_EQ(clipIndex(*pictures[i]), k + static_cast<int>(i)) << "seek to picture " << k;
+    }
+}
+
 TEST(DecoderSeek, SeekBeforeStartIsServedFirst)
 {
     auto decoder = openDecoder(decoderClip("start.ts"));
