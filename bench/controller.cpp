@@ -31,7 +31,6 @@
 #include <signal.h>
 #include <spawn.h>
 #include <string>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -62,18 +61,6 @@ const char* const seekCommand =
     " -f lavfi -i sine=frequency=440:sample_rate=48000:duration=60 -ac 2 -pix_fmt yuv420p"
     " -c:v libx264 -preset veryfast -crf 20 -g 300 -keyint_min 300 -sc_threshold 0"
     " -c:a aac -b:a 192k -shortest -f mp4 \"$OUT\"";
-
-double seconds(const timeval& t)
-{
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
-}
-
-double selfCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
 // Takes one 10 ms period of the ring at a time at real-time pace and drops it, as a sound card
 // would take it; ends the stream once the ring is empty after the end of stream.
@@ -326,34 +313,34 @@ struct PlayResult {
 PlayResult playToTheEnd(const std::filesystem::path& file)
 {
     PlayResult result;
-    const double before = selfCpuSeconds();
-    Rig rig;
-    TickTimer ticks(*rig.controller, rig.sink);
-    bool ended = false;
-    QObject::connect(rig.controller.get(), &PlaybackController::finished, [&] { ended = true; });
-    rig.open(file);
-    ticks.counting = true;
-    rig.controller->play();
-    if (!runUntil(rig.sink, [&] { return ended; }, (playSeconds + 20) * 1000))
-        std::fprintf(stderr, "bench: playback did not end in time\n");
-    ticks.counting = false;
-    result.dropped = static_cast<long>(rig.controller->picturesDropped);
-    int listed = 0;
-    for (const auto& [name, cpu] : cpuByThread()) {
-        if (cpu < 0.1 || ++listed > 12)
-            break;
-        char part[96];
-        std::snprintf(part, sizeof part, "%s%s %.2f s", result.threads.empty() ? "" : ", ", name.c_str(), cpu);
-        result.threads += part;
-    }
-    rig.controller.reset();
-    result.cpuSeconds = selfCpuSeconds() - before;
-    result.tickP99Ms = TickTimer::percentile(ticks.durationsMs, 0.99);
-    result.tickMaxMs = TickTimer::percentile(ticks.durationsMs, 1.0);
-    result.pictureTickP99Ms = TickTimer::percentile(ticks.withPicture, 0.99);
-    result.otherTickP99Ms = TickTimer::percentile(ticks.withoutPicture, 0.99);
-    result.cpuTickP99Ms = TickTimer::percentile(ticks.cpuMs, 0.99);
-    result.ticks = ticks.durationsMs.size();
+    result.cpuSeconds = CorvelaneBench::cpuSeconds([&] {
+        Rig rig;
+        TickTimer ticks(*rig.controller, rig.sink);
+        bool ended = false;
+        QObject::connect(rig.controller.get(), &PlaybackController::finished, [&] { ended = true; });
+        rig.open(file);
+        ticks.counting = true;
+        rig.controller->play();
+        if (!runUntil(rig.sink, [&] { return ended; }, (playSeconds + 20) * 1000))
+            std::fprintf(stderr, "bench: playback did not end in time\n");
+        ticks.counting = false;
+        result.dropped = static_cast<long>(rig.controller->picturesDropped);
+        int listed = 0;
+        for (const auto& [name, cpu] : cpuByThread()) {
+            if (cpu < 0.1 || ++listed > 12)
+                break;
+            char part[96];
+            std::snprintf(part, sizeof part, "%s%s %.2f s", result.threads.empty() ? "" : ", ", name.c_str(), cpu);
+            result.threads += part;
+        }
+        rig.controller.reset();
+        result.tickP99Ms = TickTimer::percentile(ticks.durationsMs, 0.99);
+        result.tickMaxMs = TickTimer::percentile(ticks.durationsMs, 1.0);
+        result.pictureTickP99Ms = TickTimer::percentile(ticks.withPicture, 0.99);
+        result.otherTickP99Ms = TickTimer::percentile(ticks.withoutPicture, 0.99);
+        result.cpuTickP99Ms = TickTimer::percentile(ticks.cpuMs, 0.99);
+        result.ticks = ticks.durationsMs.size();
+    });
     return result;
 }
 

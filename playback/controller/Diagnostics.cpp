@@ -225,8 +225,9 @@ void PlaybackController::checkStall(double t)
         stallSince = now;
         return;
     }
+    // The decoder's end is asked last: on a playing tick the clock has moved.
     const bool moved = std::abs(t - stallClock) > clockMoveEpsilon;
-    if (!settled || decoder->atEnd() || moved) {
+    if (!settled || moved || decoder->atEnd()) {
         if (moved)
             stallActions = 0;
         stallClock = t;

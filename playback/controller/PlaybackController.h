@@ -115,8 +115,8 @@ public:
     double sampleRate = 0.0;
 
     // Subtitle tracks. A track inside the file is read by a loader thread of its own around the
-    // playing position; the loaders touch no field here and hand back queued copies, which count
-    // only while their generations are current.
+    // playing position; the loaders touch no field here but leave copies in their inbox, which
+    // count only while their generations are current.
 private:
     struct SubtitleTrack {
         SubtitleTrackInfo info;

@@ -1,8 +1,11 @@
-#include <charconv>
-#include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <limits>
+
+extern "C" {
+#include <libavutil/parseutils.h>
+}
 
 #include "media/probe/FfmpegError.h"
 #include "sound/decoder/detail/Operations.h"
@@ -230,31 +233,15 @@ void tryPassthrough(Impl& d)
 }
 
 // Matroska keeps a stream's own length only in its "DURATION" tag (HH:MM:SS.fraction); without it
-// a sound that ends before the picture would be taken to last the whole file. 0 when absent.
-double taggedSeconds(const AVStream* stream)
+// a sound that ends before the picture would be taken to last the whole file. Microseconds, 0 when
+// absent or not a length.
+std::int64_t taggedMicroseconds(const AVStream* stream)
 {
     const AVDictionaryEntry* tag = av_dict_get(stream->metadata, "DURATION", nullptr, 0);
-    if (!tag || !tag->value)
-        return 0.0;
-    const char* at = tag->value;
-    const char* end = at + std::strlen(at);
-    double total = 0.0;
-    for (int part = 0; part < 3; ++part) {
-        double value = 0.0;
-        const auto [next, ec] = std::from_chars(at, end, value);
-        if (ec != std::errc() || value < 0.0 || !std::isfinite(value))
-            return 0.0;
-        total = total * 60.0 + value;
-        at = next;
-        if (part < 2) {
-            if (at == end || *at != ':')
-                return 0.0;
-            ++at;
-        }
-    }
-    // A text no real file holds (beyond a few thousand years) is no length either.
-    constexpr double longestSeconds = 1e11;
-    return at == end && total < longestSeconds ? total : 0.0;
+    std::int64_t microseconds = 0;
+    if (!tag || av_parse_time(&microseconds, tag->value, 1) < 0)
+        return 0;
+    return std::max<std::int64_t>(microseconds, 0);
 }
 
 void measureLength(Impl& d)
@@ -266,8 +253,8 @@ void measureLength(Impl& d)
     std::int64_t length = 0;
     if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
         length = av_rescale_q(stream->duration, stream->time_base, frames);
-    else if (const double tagged = taggedSeconds(stream); tagged > 0.0)
-        length = std::llround(tagged * d.sourceRate);
+    else if (const std::int64_t tagged = taggedMicroseconds(stream); tagged > 0)
+        length = av_rescale_q(tagged, AV_TIME_BASE_Q, frames);
     else if (d.input->duration != AV_NOPTS_VALUE && d.input->duration > 0)
         length = av_rescale_q(d.input->duration, AV_TIME_BASE_Q, frames);
     d.lengthFrames = length > 0 ? static_cast<std::uint64_t>(length) : 0;
