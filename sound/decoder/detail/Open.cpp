@@ -238,8 +238,10 @@ void tryPassthrough(Impl& d)
 std::int64_t taggedMicroseconds(const AVStream* stream)
 {
     const AVDictionaryEntry* tag = av_dict_get(stream->metadata, "DURATION", nullptr, 0);
+    // A text no real file holds (beyond a few thousand years) is no length either.
+    constexpr std::int64_t longest = 100'000'000'000LL * AV_TIME_BASE;
     std::int64_t microseconds = 0;
-    if (!tag || av_parse_time(&microseconds, tag->value, 1) < 0)
+    if (!tag || av_parse_time(&microseconds, tag->value, 1) < 0 || microseconds >= longest)
         return 0;
     return std::max<std::int64_t>(microseconds, 0);
 }
