@@ -1,0 +1,13 @@
+#include "i18n/detail/TranslationPairs.h"
+
+namespace CorvelaneVideo::detail {
+
+namespace {
+constexpr TranslationPair kPairs[] = {
+    {u"Corvelane Video", u"Corvelane Video"},
+};
+} // namespace
+
+std::span<const TranslationPair> frenchPairs() { return kPairs; }
+
+} // namespace CorvelaneVideo::detail
