@@ -271,7 +271,7 @@ constexpr TranslationPair kPairs[] = {
     {u"SOURCE", u"ДЖЕРЕЛО"},
     {u"SOURCE FILE", u"ВИХІДНИЙ ФАЙЛ"},
     {u"SUBTITLES", u"СУБТИТРИ"},
-    {u"SUBTITLES (inside the file)", u"СУБТИТРИ (УСЕРЕДИНІ ФАЙЛУ)"},
+    {u"SUBTITLES (inside the file)", u"СУБТИТРИ (у файлі)"},
     {u"SHAPE", u"ФОРМА"},
     {u"PROFILE", u"ПРОФІЛЬ"},
     {u"RESULT", u"РЕЗУЛЬТАТ"},
