@@ -119,7 +119,7 @@ constexpr TranslationPair kPairs[] = {
     {u"AC-3 and DTS are sent as IEC 61937 when the receiver accepts them; other codecs are decoded to multichannel PCM. WASAPI Exclusive is required. If passthrough is refused, playback retries as PCM.", u"AC-3 und DTS werden als IEC 61937 gesendet, wenn der Receiver sie annimmt; andere Codecs werden zu Mehrkanal-PCM dekodiert. WASAPI-Exklusiv ist erforderlich. Wird Passthrough abgelehnt, versucht die Wiedergabe es erneut als PCM."},
     {u"Hardware decoding on", u"Hardware-Dekodierung an"},
     {u"Hardware decoding off", u"Hardware-Dekodierung aus"},
-    {u"Seeking", u"Springen"},
+    {u"Seeking", u"Suchlauf"},
     {u"Automatic (fast on network drives)", u"Automatisch (schnell auf Netzlaufwerken)"},
     {u"Exact (to the time asked for)", u"Genau (zur gewünschten Zeit)"},
     {u"Fast (to the key frame before it)", u"Schnell (zum Schlüsselbild davor)"},
