@@ -21,7 +21,9 @@ TranslationTable buildTranslationTable(std::span<const TranslationPair> pairs)
 QString lookUp(const TranslationTable& table, QString text)
 {
     const auto found = table.constFind(text);
-    return found == table.constEnd() ? text : found.value();
+    if (found == table.constEnd())
+        return text;  // moved out: a miss costs no reference count of its own
+    return found.value();
 }
 
 } // namespace CorvelaneVideo::detail
