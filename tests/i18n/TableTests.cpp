@@ -1,6 +1,6 @@
 // The five tables against the catalogue: every key is a catalogue text, pairs come in the
 // catalogue's order, every value keeps what callers rely on (placeholders, blanks at the ends,
-// line breaks, key hints), no text that must stay English is a key, and a complete table holds
+// line breaks, key hints, the maker's host), no text that must stay English is a key, and a complete table holds
 // every catalogue text. The translations land table by table: completeness is skipped, with a
 // message, while a table is short.
 #include "i18n/Catalogue.h"
@@ -119,6 +119,9 @@ TEST_P(Table, EveryValueKeepsWhatCallersJoinAndFillIn)
         EXPECT_EQ(value.count(u'\n'), key.count(u'\n')) << row;
         EXPECT_FALSE(value.contains(u'\t')) << row;
         EXPECT_FALSE(value.contains(QStringLiteral("..."))) << row;
+        if (key.contains(QStringLiteral(CORVELANE_MAKER_HOST))) {
+            EXPECT_TRUE(value.contains(QStringLiteral(CORVELANE_MAKER_HOST))) << row;
+        }
         const QString hint = singleKeyHint(key);
         if (!hint.isEmpty()) {
             // The hint names the same key and follows the text after one blank.
