@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 
 namespace CorvelaneVideo {
 
@@ -22,26 +23,20 @@ QString codeText(Language language)
     return QString::fromRawData(reinterpret_cast<const QChar*>(code), 2);
 }
 
-bool languageOf(const QString& code, Language* language)
+std::optional<Language> languageOf(const QString& code)
 {
-    for (int index = 0; index < kLanguages; ++index) {
-        if (code == codeText(Language(index))) {
-            *language = Language(index);
-            return true;
-        }
-    }
-    return false;
+    for (int index = 0; index < kLanguages; ++index)
+        if (code == codeText(Language(index)))
+            return Language(index);
+    return std::nullopt;
 }
 
 // The published code: one byte, so a reader sees the old or the new language whole. Filled
 // once, by the first reader; leaked, since detached jobs may translate after main returns.
 std::atomic<Language>& publishedLanguage()
 {
-    static auto* const language = [] {
-        Language detected = Language::en;
-        languageOf(detectUiLanguage(), &detected);
-        return new std::atomic<Language>(detected);
-    }();
+    static auto* const language =
+        new std::atomic<Language>(languageOf(detectUiLanguage()).value_or(Language::en));
     return *language;
 }
 
@@ -66,9 +61,8 @@ QString UiLanguage::code() const { return codeText(currentLanguage()); }
 
 UiLanguage& UiLanguage::operator=(const QString& code)
 {
-    Language language;
-    if (languageOf(code, &language))
-        publishedLanguage().store(language, std::memory_order_release);
+    if (const std::optional<Language> language = languageOf(code))
+        publishedLanguage().store(*language, std::memory_order_release);
     return *this;
 }
 
@@ -126,8 +120,8 @@ namespace detail {
 
 int translationTableBuilds(const QString& code)
 {
-    Language language;
-    return languageOf(code, &language) ? tableBuilds[int(language)].load() : 0;
+    const std::optional<Language> language = languageOf(code);
+    return language ? tableBuilds[int(*language)].load() : 0;
 }
 
 } // namespace detail
