@@ -57,10 +57,16 @@ QStringList placeholders(const QString& text)
     return found;
 }
 
+// A blank is the ordinary space or, in French values, the no-break space.
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\u00A0';
+}
+
 qsizetype leadingBlanks(const QString& text)
 {
     qsizetype count = 0;
-    while (count < text.size() && text[count] == u' ')
+    while (count < text.size() && isBlank(text[count]))
         ++count;
     return count;
 }
@@ -68,7 +74,7 @@ qsizetype leadingBlanks(const QString& text)
 qsizetype trailingBlanks(const QString& text)
 {
     qsizetype count = 0;
-    while (count < text.size() && text[text.size() - 1 - count] == u' ')
+    while (count < text.size() && isBlank(text[text.size() - 1 - count]))
         ++count;
     return count;
 }
@@ -118,7 +124,10 @@ TEST_P(Table, EveryValueKeepsWhatCallersJoinAndFillIn)
         EXPECT_EQ(trailingBlanks(value), trailingBlanks(key)) << row;
         EXPECT_EQ(value.count(u'\n'), key.count(u'\n')) << row;
         EXPECT_FALSE(value.contains(u'\t')) << row;
-        EXPECT_FALSE(value.contains(QStringLiteral("..."))) << row;
+        // Three full stops stand, where a language writes them, only for the key's ellipsis.
+        if (value.contains(QStringLiteral("..."))) {
+            EXPECT_TRUE(key.contains(u'\u2026')) << row;
+        }
         if (key.contains(QStringLiteral(CORVELANE_MAKER_HOST))) {
             EXPECT_TRUE(value.contains(QStringLiteral(CORVELANE_MAKER_HOST))) << row;
         }
