@@ -1,0 +1,154 @@
+// The crash filter. It runs inside the crashing thread's signal handler, so it keeps to fixed
+// buffers and the crash layer's signal-safe calls: no heap, no locks, no C library streams.
+#include "reports/detail/CrashHandlerState.h"
+
+#include "platform/crash/CrashFile.h"
+
+namespace CorvelaneVideo::detail {
+
+CrashHandlerState crashHandlerState;
+
+namespace {
+
+using platform::FixedText;
+using Path = FixedText<char16_t, storedFolderUnits>;
+using Stamp = FixedText<char16_t, 40>;
+using CrashText = FixedText<char, 2048>;
+
+constexpr char byteOrderMark[] = "\xEF\xBB\xBF";
+constexpr char lineEnd[] = "\r\n";
+
+// Another thread is writing the crash files: give it the time to finish them, since the default
+// action taken after this filter ends the process.
+void waitForWriter()
+{
+    const win::ULONGLONG start = win::GetTickCount64();
+    while (!crashHandlerState.writerDone.load(std::memory_order_acquire) &&
+           win::GetTickCount64() - start < writerWaitMilliseconds)
+        win::Sleep(10);
+}
+
+Stamp formatStamp(const win::SYSTEMTIME& time)
+{
+    Stamp stamp;
+    stamp.appendDecimal(time.wYear, 4).append(u"-").appendDecimal(time.wMonth, 2).append(u"-");
+    stamp.appendDecimal(time.wDay, 2).append(u"_").appendDecimal(time.wHour, 2).append(u"-");
+    stamp.appendDecimal(time.wMinute, 2).append(u"-").appendDecimal(time.wSecond, 2);
+    return stamp;
+}
+
+Path crashPath(const char16_t* name, const Stamp* stamp, const char16_t* extension)
+{
+    Path path;
+    path.append(crashHandlerState.dataFolder).append(u"/").append(name);
+    if (stamp)
+        path.append(*stamp);
+    path.append(extension);
+    return path;
+}
+
+bool usable(const Path& path)
+{
+    return crashHandlerState.dataFolderWhole && !path.isCut();
+}
+
+void writeDump(const Path& path, win::EXCEPTION_POINTERS* exceptionInfo)
+{
+    platform::CrashFile file = platform::createCrashFile(path.data());
+    if (!file.isOpen())
+        return;
+    win::MINIDUMP_EXCEPTION_INFORMATION information;
+    information.ThreadId = win::GetCurrentThreadId();
+    information.ExceptionPointers = exceptionInfo;
+    information.ClientPointers = win::FALSE;
+    win::MiniDumpWriteDump(win::GetCurrentProcess(), win::GetCurrentProcessId(), file,
+                           win::MiniDumpWithIndirectlyReferencedMemory | win::MiniDumpWithThreadInfo,
+                           &information, nullptr, nullptr);
+    platform::closeCrashFile(file);
+}
+
+CrashText formatCrashText(const win::SYSTEMTIME& time, win::DWORD code, const void* address,
+                          const char16_t* module, std::uint64_t offset, const Path& dumpPath)
+{
+    CrashText text;
+    text.append(byteOrderMark);
+    text.append("Corvelane Video ").append(crashHandlerState.version).append(" closed unexpectedly.").append(lineEnd);
+    text.append("Time: ").appendDecimal(time.wYear, 4).append("-").appendDecimal(time.wMonth, 2).append("-");
+    text.appendDecimal(time.wDay, 2).append(" ").appendDecimal(time.wHour, 2).append(":");
+    text.appendDecimal(time.wMinute, 2).append(":").appendDecimal(time.wSecond, 2).append(lineEnd);
+    text.append("Exception code: 0x").appendHex(code, 8).append(lineEnd);
+    text.append("Address: ").appendHex(reinterpret_cast<std::uintptr_t>(address), 16).append(" in ");
+    platform::appendUtf8(text, module);
+    text.append(" (offset 0x").appendHex(offset).append(")").append(lineEnd);
+    text.append("Dump: ");
+    platform::appendUtf8(text, dumpPath.data());
+    text.append(lineEnd);
+    text.append("The seek.log in the same folder tells what the player was doing.").append(lineEnd);
+    return text;
+}
+
+void writeWholeFile(const Path& path, const CrashText& content)
+{
+    platform::CrashFile file = platform::createCrashFile(path.data());
+    platform::writeCrashFile(file, content.data(), content.size());
+    platform::closeCrashFile(file);
+}
+
+}  // namespace
+
+win::LONG writeCrashReport(win::EXCEPTION_POINTERS* exceptionInfo)
+{
+    const win::DWORD self = win::GetCurrentThreadId();
+    win::DWORD writer = 0;
+    if (!crashHandlerState.writerThread.compare_exchange_strong(writer, self, std::memory_order_acq_rel)) {
+        // A fault while this thread writes goes straight on to the default action.
+        if (writer != self)
+            waitForWriter();
+        return win::EXCEPTION_CONTINUE_SEARCH;
+    }
+
+    win::SYSTEMTIME now;
+    win::GetLocalTime(&now);
+    const Stamp stamp = formatStamp(now);
+    const Path dumpPath = crashPath(u"crash-", &stamp, u".dmp");
+    const Path textPath = crashPath(u"crash-", &stamp, u".txt");
+    const Path markerPath = crashPath(u"crash_pending.txt", nullptr, u"");
+
+    if (usable(dumpPath))
+        writeDump(dumpPath, exceptionInfo);
+
+    const char16_t* module = u"?";
+    char16_t modulePath[storedFolderUnits] = {};
+    std::uintptr_t moduleBase = 0;
+    const void* address = nullptr;
+    const win::EXCEPTION_RECORD* record = exceptionInfo ? exceptionInfo->ExceptionRecord : nullptr;
+    if (record) {
+        address = record->ExceptionAddress;
+        win::HMODULE handle = nullptr;
+        if (address &&
+            win::GetModuleHandleExW(win::GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                        win::GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                    static_cast<win::LPCWSTR>(address), &handle) &&
+            platform::crashModuleFileName(handle, modulePath, storedFolderUnits) > 0) {
+            module = modulePath;
+            moduleBase = reinterpret_cast<std::uintptr_t>(handle);
+        }
+    }
+    const std::uint64_t offset = reinterpret_cast<std::uintptr_t>(address) - moduleBase;
+
+    if (usable(textPath))
+        writeWholeFile(textPath, formatCrashText(now, record ? record->ExceptionCode : 0, address, module, offset,
+                                                 dumpPath));
+    // The marker names the crash text, so it is left out with a text path that does not fit.
+    if (usable(markerPath) && usable(textPath)) {
+        CrashText marker;
+        marker.append(byteOrderMark);
+        platform::appendUtf8(marker, textPath.data());
+        writeWholeFile(markerPath, marker);
+    }
+
+    crashHandlerState.writerDone.store(true, std::memory_order_release);
+    return win::EXCEPTION_EXECUTE_HANDLER;
+}
+
+}  // namespace CorvelaneVideo::detail
