@@ -61,7 +61,8 @@ std::wstring takePendingCrashReport(const std::wstring& dataFolder)
         return {};
     const std::u16string text = readMarker(marker);
     fs::remove(marker, error);
-    return text.empty() ? L"?" : platform::utf16ToWide(text);
+    // An empty first line names no crash text, whether or not a line feed ends it.
+    return text.empty() || text == u"\n" ? L"?" : platform::utf16ToWide(text);
 }
 
 }  // namespace CorvelaneVideo
