@@ -27,7 +27,6 @@ void storeFolderAndVersion(const std::wstring& dataFolder, const std::string& ve
     const std::size_t folderUnits = std::min(folder.size(), detail::storedFolderUnits - 1);
     std::copy_n(folder.begin(), folderUnits, state.dataFolder);
     state.dataFolder[folderUnits] = 0;
-    state.dataFolderWhole = folderUnits == folder.size();
     const std::size_t versionBytes = std::min(version.size(), detail::storedVersionBytes - 1);
     std::copy_n(version.begin(), versionBytes, state.version);
     state.version[versionBytes] = 0;

@@ -47,9 +47,11 @@ Path crashPath(const char16_t* name, const Stamp* stamp, const char16_t* extensi
     return path;
 }
 
+// A cut path would name another file, or a file in another folder: such a file is not written.
+// A folder cut at installation leaves no room for any crash path, so none is written then.
 bool usable(const Path& path)
 {
-    return crashHandlerState.dataFolderWhole && !path.isCut();
+    return !path.isCut();
 }
 
 void writeDump(const Path& path, win::EXCEPTION_POINTERS* exceptionInfo)

@@ -18,7 +18,6 @@ constexpr win::DWORD writerWaitMilliseconds = 30000;
 
 struct CrashHandlerState {
     char16_t dataFolder[storedFolderUnits] = {};  // cut to 259 units, zero-terminated
-    bool dataFolderWhole = false;                  // false when cut: no crash path would be right
     char version[storedVersionBytes] = {};        // cut to 31 bytes, zero-terminated
     std::atomic<win::DWORD> writerThread{0};      // the thread writing the crash files, 0 before
     std::atomic<bool> writerDone{false};
