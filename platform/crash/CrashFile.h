@@ -42,40 +42,29 @@ public:
         return append(text.data());
     }
     // Decimal, at least WIDTH digits with leading zeros.
-    FixedText& appendDecimal(std::uint64_t value, int width = 1)
-    {
-        Char digits[20];
-        int count = 0;
-        do {
-            digits[count++] = Char('0' + value % 10);
-            value /= 10;
-        } while (value != 0);
-        for (int i = count; i < width; ++i)
-            put(Char('0'));
-        while (count > 0)
-            put(digits[--count]);
-        return *this;
-    }
+    FixedText& appendDecimal(std::uint64_t value, int width = 1) { return appendNumber(value, 10, width); }
     // Upper-case hexadecimal, at least WIDTH digits with leading zeros.
-    FixedText& appendHex(std::uint64_t value, int width = 1)
-    {
-        Char digits[16];
-        int count = 0;
-        do {
-            digits[count++] = Char("0123456789ABCDEF"[value % 16]);
-            value /= 16;
-        } while (value != 0);
-        for (int i = count; i < width; ++i)
-            put(Char('0'));
-        while (count > 0)
-            put(digits[--count]);
-        return *this;
-    }
+    FixedText& appendHex(std::uint64_t value, int width = 1) { return appendNumber(value, 16, width); }
     const Char* data() const { return text_; }
     std::size_t size() const { return size_; }
     bool isCut() const { return cut_; }
 
 private:
+    FixedText& appendNumber(std::uint64_t value, unsigned base, int width)
+    {
+        Char digits[20];
+        int count = 0;
+        do {
+            digits[count++] = Char("0123456789ABCDEF"[value % base]);
+            value /= base;
+        } while (value != 0);
+        for (int i = count; i < width; ++i)
+            put(Char('0'));
+        while (count > 0)
+            put(digits[--count]);
+        return *this;
+    }
+
     void put(Char c)
     {
         if (size_ + 1 < Capacity) {

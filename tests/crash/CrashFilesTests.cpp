@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <future>
 #include <set>
 #include <sys/stat.h>
@@ -18,10 +17,7 @@ namespace {
 using namespace crashtest;
 namespace fs = std::filesystem;
 
-void writeFile(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using CorvelaneTest::writeText;
 
 std::set<std::string> namesIn(const fs::path& folder)
 {
@@ -47,7 +43,7 @@ std::set<std::string> writeCrashSets(const fs::path& folder, int count)
     std::set<std::string> names;
     for (int day = 1; day <= count; ++day) {
         for (const char* extension : {".dmp", ".txt"}) {
-            writeFile(folder / stampName(day, extension), "x");
+            writeText(folder / stampName(day, extension), "x");
             names.insert(stampName(day, extension));
         }
     }
@@ -58,7 +54,7 @@ TEST(CrashPruning, FiveDumpsLeaveTheThreeNewestWithTheirTexts)
 {
     TempFolder folder;
     writeCrashSets(folder.path(), 5);
-    writeFile(folder.path() / "crash_pending.txt", "marker");
+    writeText(folder.path() / "crash_pending.txt", "marker");
     CorvelaneVideo::installCrashHandler(wide(folder.path()), "2.2.0");
     EXPECT_EQ(namesIn(folder.path()),
               (std::set<std::string>{stampName(3, ".dmp"), stampName(3, ".txt"), stampName(4, ".dmp"),
@@ -74,7 +70,7 @@ TEST(CrashPruning, ThreeDumpsAndLookalikesAreLeftAlone)
     // older by name than every dump, yet neither counted nor deleted.
     for (const char* other : {"crash-2023-01-01_00-00-00.DMP", "Crash-2023-01-01_00-00-00.dmp",
                               "crash-2023-01-01_00-00-00.txt", "crash-2023.dmp.bak"}) {
-        writeFile(folder.path() / other, "x");
+        writeText(folder.path() / other, "x");
         names.insert(other);
     }
     CorvelaneVideo::installCrashHandler(wide(folder.path()), "2.2.0");
@@ -95,7 +91,7 @@ TEST(CrashPruning, AMissingFolderIsCreatedAndTheErrorModeSet)
 TEST(CrashMarker, NoMarkerGivesAnEmptyText)
 {
     TempFolder folder;
-    writeFile(folder.path() / "other.txt", "x");
+    writeText(folder.path() / "other.txt", "x");
     EXPECT_EQ(CorvelaneVideo::takePendingCrashReport(wide(folder.path())), L"");
     EXPECT_EQ(namesIn(folder.path()), std::set<std::string>{"other.txt"});
 }
@@ -116,7 +112,7 @@ class MarkerContent : public ::testing::TestWithParam<MarkerCase> {};
 TEST_P(MarkerContent, GivesTheFirstLineAndIsDeleted)
 {
     TempFolder folder;
-    writeFile(folder.path() / "crash_pending.txt", GetParam().bytes);
+    writeText(folder.path() / "crash_pending.txt", GetParam().bytes);
     EXPECT_EQ(CorvelaneVideo::takePendingCrashReport(wide(folder.path())), GetParam().expected);
     EXPECT_FALSE(fs::exists(fs::symlink_status(folder.path() / "crash_pending.txt")));
 }
@@ -142,7 +138,7 @@ TEST(CrashMarker, AFifoOrALinkInItsPlaceGivesAQuestionMarkAtOnceAndIsRemoved)
     TempFolder folder;
     const fs::path marker = folder.path() / "crash_pending.txt";
     const fs::path target = folder.path() / "target.txt";
-    writeFile(target, "/elsewhere/crash-1.txt");
+    writeText(target, "/elsewhere/crash-1.txt");
     for (const char* kind : {"fifo", "link"}) {
         SCOPED_TRACE(kind);
         if (std::string(kind) == "fifo")

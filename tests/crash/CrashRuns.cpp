@@ -1,6 +1,5 @@
 #include "CrashRuns.h"
 
-#include <array>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -8,7 +7,6 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
-#include <memory>
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -20,20 +18,6 @@ extern char** environ;
 namespace crashtest {
 
 namespace fs = std::filesystem;
-
-TempFolder::TempFolder()
-{
-    std::string pattern = (fs::temp_directory_path() / "corvelane-crash-XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-        throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-}
-
-TempFolder::~TempFolder()
-{
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-}
 
 std::string helperPath()
 {
@@ -176,14 +160,11 @@ std::vector<DumpRecord> readDumpRecords(const std::string& bytes)
 
 std::map<std::string, SymbolRange> helperSymbols()
 {
-    const std::string command = "nm -S --defined-only '" + helperPath() + "'";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+    const auto listing = CorvelaneTest::runCommand("nm -S --defined-only " + CorvelaneTest::shellQuote(helperPath()));
     std::map<std::string, SymbolRange> symbols;
-    if (!pipe)
-        return symbols;
-    std::array<char, 4096> line{};
-    while (std::fgets(line.data(), int(line.size()), pipe.get())) {
-        std::istringstream fields(line.data());
+    std::istringstream lines(listing.output);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
         std::string address, size, type, name;
         if (fields >> address >> size >> type >> name)
             symbols[name] = {std::stoull(address, nullptr, 16), std::stoull(size, nullptr, 16)};

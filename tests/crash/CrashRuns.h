@@ -2,6 +2,8 @@
 // thread only.
 #pragma once
 
+#include "tests/support/Fixtures.h"
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -12,18 +14,7 @@
 
 namespace crashtest {
 
-// A fresh folder under the system's temporary folder, removed with the object.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using TempFolder = CorvelaneTest::TempDir;
 
 struct HelperRun {
     bool finished = false;  // false: still running after the time-out, then killed

@@ -1,11 +1,11 @@
 // The code that runs inside the crash signal handler may call only async-signal-safe functions:
 // every symbol its objects leave undefined is one of those, or is defined by another of them.
+#include "tests/support/Fixtures.h"
+
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <fstream>
-#include <memory>
+#include <sstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -43,15 +43,13 @@ std::vector<std::string> handlerObjects()
 
 std::set<std::string> symbols(const std::string& object, const char* options)
 {
-    const std::string command = std::string("nm ") + options + " '" + object + "'";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+    const auto listing = CorvelaneTest::runCommand(std::string("nm ") + options + " " + CorvelaneTest::shellQuote(object));
     std::set<std::string> names;
-    std::array<char, 4096> line{};
-    while (pipe && std::fgets(line.data(), int(line.size()), pipe.get())) {
-        std::string text(line.data());
-        while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-            text.pop_back();
-        names.insert(text.substr(text.rfind(' ') + 1));
+    std::istringstream lines(listing.output);
+    for (std::string line; std::getline(lines, line);) {
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        names.insert(line.substr(line.rfind(' ') + 1));
     }
     return names;
 }
