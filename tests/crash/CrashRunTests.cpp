@@ -157,6 +157,26 @@ INSTANTIATE_TEST_SUITE_P(
                   Module::helper, crashTest}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The stamp is local time, from the offset taken at installation: with a zone five and a half
+// hours east of UTC (a POSIX zone text, so no zone database is needed) it is that much ahead.
+TEST(CrashRun, TheStampIsLocalTime)
+{
+    TempFolder folder;
+    const std::time_t before = std::time(nullptr);
+    const HelperRun run = runHelper(folder.path(), {"--crash-test"}, std::chrono::seconds(60), {"TZ=<+0530>-5:30"});
+    const std::time_t after = std::time(nullptr);
+    expectDiedOf(run, SIGSEGV);
+    const CrashFiles files = findCrashFiles(folder.path());
+    ASSERT_EQ(files.texts.size(), 1u);
+    const auto lines = crashTextLines(readBytes(files.texts.front()));
+    ASSERT_EQ(lines.size(), 6u);
+    std::tm stamp{};
+    ASSERT_TRUE(strptime(lines[1].c_str(), "Time: %Y-%m-%d %H:%M:%S", &stamp)) << lines[1];
+    const std::time_t local = timegm(&stamp);  // the stamp's fields read as if they were UTC
+    EXPECT_GE(local, before + 19800) << lines[1];
+    EXPECT_LE(local, after + 19800) << lines[1];
+}
+
 // A fault inside the handler while it writes goes straight to the default action: the process
 // ends at once (no wait for a writer that is itself), with what was written so far intact.
 TEST(CrashRun, FaultInsideTheDumpWriterEndsTheProcessAtOnce)

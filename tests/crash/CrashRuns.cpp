@@ -25,15 +25,26 @@ std::string helperPath()
     return ::realpath(CORVELANE_CRASH_HELPER, resolved) ? resolved : CORVELANE_CRASH_HELPER;
 }
 
-HelperRun runHelper(const fs::path& folder, const std::vector<std::string>& arguments, std::chrono::seconds timeout)
+HelperRun runHelper(const fs::path& folder, const std::vector<std::string>& arguments, std::chrono::seconds timeout,
+                    const std::vector<std::string>& extraEnvironment)
 {
     // Everything the child needs is built before the fork.
+    std::vector<std::string> replacing = extraEnvironment;
+    replacing.push_back("CORVELANE_DATA_DIR=" + folder.string());
+    auto isReplaced = [&](std::string_view entry) {
+        for (const std::string& replacement : replacing) {
+            const std::string_view name = std::string_view(replacement).substr(0, replacement.find('=') + 1);
+            if (entry.starts_with(name))
+                return true;
+        }
+        return false;
+    };
     std::vector<std::string> environment;
     for (char** entry = environ; *entry; ++entry) {
-        if (std::string_view(*entry).substr(0, 19) != "CORVELANE_DATA_DIR=")
+        if (!isReplaced(*entry))
             environment.emplace_back(*entry);
     }
-    environment.push_back("CORVELANE_DATA_DIR=" + folder.string());
+    environment.insert(environment.end(), replacing.begin(), replacing.end());
     std::vector<char*> envp;
     for (std::string& entry : environment)
         envp.push_back(entry.data());

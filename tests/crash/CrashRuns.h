@@ -22,9 +22,11 @@ struct HelperRun {
     std::chrono::milliseconds took{0};
 };
 
-// Runs the helper with CORVELANE_DATA_DIR=FOLDER and the arguments; its output goes nowhere.
+// Runs the helper with CORVELANE_DATA_DIR=FOLDER, the arguments and the extra environment entries
+// ("NAME=value", replacing this process's); its output goes nowhere.
 HelperRun runHelper(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
-                    std::chrono::seconds timeout = std::chrono::seconds(60));
+                    std::chrono::seconds timeout = std::chrono::seconds(60),
+                    const std::vector<std::string>& environment = {});
 
 std::string helperPath();  // the helper's real path, links resolved
 
