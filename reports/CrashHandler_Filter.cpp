@@ -69,8 +69,33 @@ void writeDump(const Path& path, win::EXCEPTION_POINTERS* exceptionInfo)
     platform::closeCrashFile(file);
 }
 
-CrashText formatCrashText(const win::SYSTEMTIME& time, win::DWORD code, const void* address,
-                          const char16_t* module, std::uint64_t offset, const Path& dumpPath)
+// Where the fault happened: the module that holds the address ("?" when none does) and the
+// offset into it (the address itself then).
+struct FaultPlace {
+    const void* address = nullptr;
+    const char16_t* module = u"?";
+    std::uint64_t offset = 0;
+};
+
+FaultPlace locateFault(const win::EXCEPTION_RECORD* record, char16_t (&modulePath)[storedFolderUnits])
+{
+    FaultPlace place;
+    if (!record)
+        return place;
+    place.address = record->ExceptionAddress;
+    place.offset = reinterpret_cast<std::uintptr_t>(place.address);
+    win::HMODULE module = nullptr;
+    if (place.address &&
+        win::GetModuleHandleExW(win::GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | win::GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                static_cast<win::LPCWSTR>(place.address), &module) &&
+        platform::crashModuleFileName(module, modulePath, storedFolderUnits) > 0) {
+        place.module = modulePath;
+        place.offset -= reinterpret_cast<std::uintptr_t>(module);
+    }
+    return place;
+}
+
+CrashText formatCrashText(const win::SYSTEMTIME& time, win::DWORD code, const FaultPlace& fault, const Path& dumpPath)
 {
     CrashText text;
     text.append(byteOrderMark);
@@ -79,9 +104,9 @@ CrashText formatCrashText(const win::SYSTEMTIME& time, win::DWORD code, const vo
     text.appendDecimal(time.wDay, 2).append(" ").appendDecimal(time.wHour, 2).append(":");
     text.appendDecimal(time.wMinute, 2).append(":").appendDecimal(time.wSecond, 2).append(lineEnd);
     text.append("Exception code: 0x").appendHex(code, 8).append(lineEnd);
-    text.append("Address: ").appendHex(reinterpret_cast<std::uintptr_t>(address), 16).append(" in ");
-    platform::appendUtf8(text, module);
-    text.append(" (offset 0x").appendHex(offset).append(")").append(lineEnd);
+    text.append("Address: ").appendHex(reinterpret_cast<std::uintptr_t>(fault.address), 16).append(" in ");
+    platform::appendUtf8(text, fault.module);
+    text.append(" (offset 0x").appendHex(fault.offset).append(")").append(lineEnd);
     text.append("Dump: ");
     platform::appendUtf8(text, dumpPath.data());
     text.append(lineEnd);
@@ -119,28 +144,12 @@ win::LONG writeCrashReport(win::EXCEPTION_POINTERS* exceptionInfo)
     if (usable(dumpPath))
         writeDump(dumpPath, exceptionInfo);
 
-    const char16_t* module = u"?";
     char16_t modulePath[storedFolderUnits] = {};
-    std::uintptr_t moduleBase = 0;
-    const void* address = nullptr;
     const win::EXCEPTION_RECORD* record = exceptionInfo ? exceptionInfo->ExceptionRecord : nullptr;
-    if (record) {
-        address = record->ExceptionAddress;
-        win::HMODULE handle = nullptr;
-        if (address &&
-            win::GetModuleHandleExW(win::GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                                        win::GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                                    static_cast<win::LPCWSTR>(address), &handle) &&
-            platform::crashModuleFileName(handle, modulePath, storedFolderUnits) > 0) {
-            module = modulePath;
-            moduleBase = reinterpret_cast<std::uintptr_t>(handle);
-        }
-    }
-    const std::uint64_t offset = reinterpret_cast<std::uintptr_t>(address) - moduleBase;
+    const FaultPlace fault = locateFault(record, modulePath);
 
     if (usable(textPath))
-        writeWholeFile(textPath, formatCrashText(now, record ? record->ExceptionCode : 0, address, module, offset,
-                                                 dumpPath));
+        writeWholeFile(textPath, formatCrashText(now, record ? record->ExceptionCode : 0, fault, dumpPath));
     // The marker names the crash text, so it is left out with a text path that does not fit.
     if (usable(markerPath) && usable(textPath)) {
         CrashText marker;
