@@ -1,3 +1,4 @@
+// The crash layer's seam state and SetErrorMode, which only records the mode for it.
 #include "platform/crash/TestSeam.h"
 #include "platform/crash/WinCrash.h"
 
