@@ -45,7 +45,7 @@ bool LibraryDatabase::open(const std::filesystem::path& path, std::string& error
         return false;
     }
     connection = handle;
-    detail::announceConnection(connection);
+    detail::announceConnection(connection, true);
     sqlite3_busy_timeout(connection, detail::libraryBusyTimeout());
     if (userVersion() > knownSchemaVersion) {
         error = newerVersionText;
@@ -74,8 +74,10 @@ bool LibraryDatabase::open(const std::filesystem::path& path, std::string& error
 
 void LibraryDatabase::close()
 {
-    if (connection)
-        sqlite3_close(connection);
+    if (!connection)
+        return;
+    detail::announceConnection(connection, false);
+    sqlite3_close(connection);
     connection = nullptr;
 }
 

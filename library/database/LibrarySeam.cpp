@@ -12,7 +12,7 @@ constexpr int defaultBusyTimeout = 3000;
 
 struct SeamState {
     std::mutex mutex;
-    std::function<void(sqlite3*)> observer;
+    std::function<void(sqlite3*, bool)> observer;
     int openFlags = readWriteFlags;
     int busyTimeout = defaultBusyTimeout;
 };
@@ -27,7 +27,7 @@ SeamState& state()
 
 namespace seam {
 
-void observeConnections(std::function<void(sqlite3*)> observer)
+void observeConnections(std::function<void(sqlite3*, bool)> observer)
 {
     std::lock_guard lock(state().mutex);
     state().observer = std::move(observer);
@@ -69,15 +69,15 @@ int libraryBusyTimeout()
     return state().busyTimeout;
 }
 
-void announceConnection(sqlite3* connection)
+void announceConnection(sqlite3* connection, bool opened)
 {
-    std::function<void(sqlite3*)> observer;
+    std::function<void(sqlite3*, bool)> observer;
     {
         std::lock_guard lock(state().mutex);
         observer = state().observer;
     }
     if (observer)
-        observer(connection);
+        observer(connection, opened);
 }
 
 }  // namespace detail

@@ -8,8 +8,9 @@
 
 namespace CorvelaneVideo::seam {
 
-// Called with every connection right after it opened (to install a trace); empty ends that.
-void observeConnections(std::function<void(sqlite3*)> observer);
+// Called with every connection right after it opened (OPENED true: to install a trace) and right
+// before it closes (false); empty ends that.
+void observeConnections(std::function<void(sqlite3* connection, bool opened)> observer);
 
 // Opens read-only, as SQLite does by itself with a write-protected file.
 void openLibraryReadOnly(bool readOnly);

@@ -7,6 +7,6 @@ namespace CorvelaneVideo::detail {
 
 int libraryOpenFlags();
 int libraryBusyTimeout();
-void announceConnection(sqlite3* connection);
+void announceConnection(sqlite3* connection, bool opened);
 
 }  // namespace CorvelaneVideo::detail
