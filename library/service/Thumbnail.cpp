@@ -35,13 +35,15 @@ bool waitForFrame(VideoDecoder& decoder, std::chrono::milliseconds limit, const 
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {
+        if (stopped(stop))
+            return false;
         if (decoder.frontFrame())
             return true;
-        if (decoder.atEnd() || stopped(stop))
+        if (decoder.atEnd())
             return false;
         std::this_thread::sleep_for(pollInterval);
     }
-    return static_cast<bool>(decoder.frontFrame());
+    return !stopped(stop) && decoder.frontFrame();
 }
 
 bool hasPicture(const VideoFrame& frame)
