@@ -69,18 +69,22 @@ bool keptByFilter(const LibraryItem& item, int filter)
     }
 }
 
-// Unsigned byte order, a prefix first: std::string's own comparison.
+// Unsigned byte order, a prefix first: std::string's own comparison. Each title is folded once
+// and the rows are moved once, in their sorted order.
 void sortByTitle(std::vector<LibraryItem>& items)
 {
-    std::vector<std::pair<std::string, std::size_t>> keys;
+    std::vector<std::string> keys;
     keys.reserve(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i)
-        keys.emplace_back(foldCase(items[i].title), i);
-    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const LibraryItem& item : items)
+        keys.push_back(foldCase(item.title));
+    std::vector<std::uint32_t> order(items.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
     std::vector<LibraryItem> sorted;
     sorted.reserve(items.size());
-    for (const auto& key : keys)
-        sorted.push_back(std::move(items[key.second]));
+    for (std::uint32_t index : order)
+        sorted.push_back(std::move(items[index]));
     items = std::move(sorted);
 }
 
