@@ -53,6 +53,18 @@ TEST_F(LibraryDatabaseTest, ANewerLibraryIsRefusedAndLeftByteIdentical)
     EXPECT_TRUE(db.queryItems("", 0, 0).empty());
 }
 
+TEST_F(LibraryDatabaseTest, AFileThatIsNoDatabaseIsRefusedAndLeftAsItWas)
+{
+    CorvelaneTest::writeText(dbPath(), std::string(4096, 'x'));
+    std::string error;
+    EXPECT_FALSE(db.open(dbPath(), error));
+    EXPECT_EQ(error, "file is not a database");
+    EXPECT_FALSE(db.isOpen());
+    EXPECT_EQ(CorvelaneTest::readBytes(dbPath()), std::vector<std::uint8_t>(4096, 'x'));
+    CorvelaneTest::writeText(dbPath(), "");
+    EXPECT_TRUE(db.open(dbPath(), error)) << error;
+}
+
 TEST_F(LibraryDatabaseTest, AFileSqliteOpensReadOnlyIsRefusedWithAText)
 {
     openLibrary(db);

@@ -127,6 +127,30 @@ INSTANTIATE_TEST_SUITE_P(Service, CacheVersions,
                                            VersionCase{" 2\r\n", true}, VersionCase{"", false},
                                            VersionCase{"22", false}));
 
+// The version is written only once the flags were cleared; else the stale flags would stand
+// under a current version for good.
+TEST_F(LibraryServiceTest, AFailedClearLeavesTheVersionStale)
+{
+    {
+        LibraryService service;
+        openService(service);
+        ASSERT_TRUE(service.database().upsertItem(CorvelaneTest::itemAt("/v/a.mkv")));
+        ASSERT_TRUE(service.database().setHasThumb("/v/a.mkv", true));
+    }
+    CorvelaneTest::writeText(dir / "thumbs" / "version.txt", "1");
+    rawExec("CREATE TRIGGER keep BEFORE UPDATE OF has_thumb ON items BEGIN SELECT RAISE(ABORT, 'no'); END");
+    {
+        LibraryService service;
+        openService(service);
+    }
+    EXPECT_EQ(readText(dir / "thumbs" / "version.txt"), "1");
+    rawExec("DROP TRIGGER keep");
+    LibraryService service;
+    openService(service);
+    EXPECT_FALSE(service.itemByPath("/v/a.mkv")->has_thumb);
+    EXPECT_EQ(readText(dir / "thumbs" / "version.txt"), "2");
+}
+
 TEST_F(LibraryServiceTest, ALibraryThatCannotBeOpenedGivesItsText)
 {
     rawExec("PRAGMA user_version = 5");
