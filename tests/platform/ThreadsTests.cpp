@@ -7,6 +7,7 @@
 #include <atomic>
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 
@@ -77,6 +78,30 @@ TEST_F(Threads, BelowNormalLowersTheThreadAndBackgroundModeUsesIdleScheduling)
     const auto counts = platform::seam::threadCallCounts();
     EXPECT_EQ(counts.priorityCalls, 3u);
     EXPECT_EQ(counts.lastPriority, THREAD_MODE_BACKGROUND_END);
+}
+
+int ioPriorityClass()
+{
+    return static_cast<int>(::syscall(SYS_ioprio_get, 1, ::gettid())) >> 13;
+}
+
+// A thread started from a real-time thread inherits SCHED_FIFO; background mode must drop it
+// and take the idle disk class too, and leaving it gives both back.
+TEST_F(Threads, BackgroundModeDropsAnInheritedRealTimePolicyAndIdlesTheDisk)
+{
+    onOwnThread([] {
+        sched_param fifo{};
+        fifo.sched_priority = 10;
+        if (sched_setscheduler(0, SCHED_FIFO, &fifo) != 0)
+            GTEST_SKIP() << "real-time scheduling is not permitted here";
+        EXPECT_TRUE(SetThreadPriority(GetCurrentThread(), THREAD_MODE_BACKGROUND_BEGIN));
+        EXPECT_EQ(sched_getscheduler(0), SCHED_IDLE);
+        EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), 19);
+        EXPECT_EQ(ioPriorityClass(), 3);
+        EXPECT_TRUE(SetThreadPriority(GetCurrentThread(), THREAD_MODE_BACKGROUND_END));
+        EXPECT_EQ(sched_getscheduler(0), SCHED_OTHER);
+        EXPECT_NE(ioPriorityClass(), 3);
+    });
 }
 
 using TimePeriodCall = MMRESULT (*)(UINT);
