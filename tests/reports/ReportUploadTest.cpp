@@ -86,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(Statuses, ReportUploadStatus,
                                            StatusCase{300, false, "The server answered with an error (300)."},
                                            StatusCase{404, false, "The server answered with an error (404)."},
                                            StatusCase{500, false, "The server answered with an error (500)."},
-                                           StatusCase{503, false, "The server answered with an error (503)."}));
+                                           StatusCase{503, false, "The server answered with an error (503)."}),
+                         [](const auto& info) { return "Status" + std::to_string(info.param.status); });
 
 TEST_F(ReportUpload, BadAddressesMakeNoConnection)
 {
@@ -192,7 +193,8 @@ INSTANTIATE_TEST_SUITE_P(Steps, ReportUploadFailure,
                                            FailureCase{"WinHttpConnect", "The report server could not be reached."},
                                            FailureCase{"WinHttpOpenRequest", "The report server could not be reached."},
                                            FailureCase{"WinHttpSendRequest", notSent},
-                                           FailureCase{"WinHttpReceiveResponse", notSent}));
+                                           FailureCase{"WinHttpReceiveResponse", notSent}),
+                         [](const auto& info) { return std::string(info.param.call); });
 
 TEST_F(ReportUpload, HandlesAreClosedInOrderOnEveryPath)
 {
