@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <regex>
 #include <string>
 
@@ -59,7 +60,11 @@ inline std::string oracleMaskFileNames(const std::string& text)
 
 inline std::string oracleJsonStringValue(const std::string& text, const std::string& name)
 {
-    const std::regex pattern("\"" + name + "\"\\s*:\\s*\"([^\"\\\\]*)\"");
+    thread_local std::map<std::string, std::regex> patterns;
+    auto found = patterns.find(name);
+    if (found == patterns.end())
+        found = patterns.emplace(name, std::regex("\"" + name + "\"\\s*:\\s*\"([^\"\\\\]*)\"")).first;
+    const std::regex& pattern = found->second;
     std::smatch m;
     return std::regex_search(text, m, pattern) ? m.str(1) : std::string();
 }
