@@ -64,6 +64,7 @@ namespace platform::net {
 
 void clearQuit()
 {
+    freeAbandonedHandles();
     quitFlag.store(false, std::memory_order_release);
 }
 

@@ -53,6 +53,7 @@ struct Request final : NetHandle {
 struct Registry {
     std::mutex mutex;
     std::set<NetHandle*> live;
+    std::vector<NetHandle*> abandoned;
 };
 
 Registry& registry()
@@ -138,6 +139,21 @@ std::vector<std::string> splitHeaders(std::u16string_view text)
 }
 
 }  // namespace
+
+}  // namespace win
+
+void platform::net::freeAbandonedHandles()
+{
+    std::vector<win::NetHandle*> handles;
+    {
+        std::lock_guard lock(win::registry().mutex);
+        handles.swap(win::registry().abandoned);
+    }
+    for (win::NetHandle* handle : handles)
+        delete handle;
+}
+
+namespace win {
 
 HINTERNET WinHttpOpen(LPCWSTR agent, DWORD accessType, LPCWSTR, LPCWSTR, DWORD flags)
 {
@@ -327,10 +343,13 @@ BOOL WinHttpCloseHandle(HINTERNET handle)
         base = static_cast<NetHandle*>(handle);
         if (!handle || !registry().live.erase(base))
             return fail(ERROR_INVALID_HANDLE);
+        // Once the process is quitting libcurl is left alone: its exit handlers may have run.
+        if (platform::net::quitting()) {
+            registry().abandoned.push_back(base);
+            return succeed();
+        }
     }
-    // Once the process is quitting libcurl is left alone: its exit handlers may have run.
-    if (!platform::net::quitting())
-        delete base;
+    delete base;
     return succeed();
 }
 

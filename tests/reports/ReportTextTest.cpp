@@ -59,6 +59,14 @@ const std::string machine =
     "Graphics: Vendor Graphics 4080, 8192 MB, driver (vendor 0x10de)\n"
     "Graphics: Zweite Karte \xC3\xA4, 512 MB, driver (vendor 0x8086)\n";
 
+ProblemReport crashReport()
+{
+    ProblemReport report;
+    report.reason = "crash";
+    report.version = "2.2.0";
+    return report;
+}
+
 TEST_F(ReportText, EmptyRecordGivesFixedLinesAndMachineOnly)
 {
     EXPECT_EQ(buildReport({}), "CORVELANE VIDEO REPORT\nVersion: \nReason: \nTime: 2026-12-27 01:02:03\n" + machine);
@@ -66,9 +74,7 @@ TEST_F(ReportText, EmptyRecordGivesFixedLinesAndMachineOnly)
 
 TEST_F(ReportText, SectionsStandInOrderWithTheirBlankLines)
 {
-    ProblemReport report;
-    report.reason = "crash";
-    report.version = "2.2.0";
+    ProblemReport report = crashReport();
     report.playback = "matroska,webm, video h264 1920x1080, local drive";
     report.crashText = "A\nB\n";
     report.logLines = {"x"};
@@ -82,9 +88,7 @@ TEST_F(ReportText, SectionsStandInOrderWithTheirBlankLines)
 
 TEST_F(ReportText, EmptinessIsJudgedBeforeMasking)
 {
-    ProblemReport report;
-    report.reason = "crash";
-    report.version = "2.2.0";
+    ProblemReport report = crashReport();
     report.logLines = {""};
     report.comment = "   ";
     EXPECT_EQ(buildReport(report), header + machine + "\nLOG (the last lines of seek.log)\n\n\nCOMMENT\n   \n");

@@ -15,7 +15,11 @@ public:
 
 namespace platform::net {
 
-// The test seam's way back from quit.
+// The test seam's way back from quit: also frees the handles closed while quitting.
 void clearQuit();
+
+// Handles closed while quitting are kept, not freed (libcurl may be past its exit handlers);
+// this frees them once nothing can be inside a call on them.
+void freeAbandonedHandles();
 
 }  // namespace platform::net
