@@ -1,5 +1,6 @@
 // The report text against golden texts, with the machine, the clock and the user name faked.
 #include "reports/ProblemReport.h"
+#include "reports/TextConversion.h"
 
 #include "platform/gpu/TestSeam.h"
 #include "platform/sysinfo/TestSeam.h"
@@ -166,6 +167,22 @@ TEST_F(ReportText, SixtyLinesOfTwoHundredBytesBuildInMilliseconds)
     for (int i = 0; i < 10; ++i)
         buildReport(report);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+}
+
+}  // namespace
+}  // namespace CorvelaneVideo
+
+namespace CorvelaneVideo {
+namespace {
+
+TEST(TextConversion, NeverFailsAndReplacesBadUnits)
+{
+    EXPECT_EQ(wideToUtf8(L""), "");
+    EXPECT_EQ(utf8ToWide(""), L"");
+    EXPECT_EQ(wideToUtf8(std::wstring(1, wchar_t(0xD800))), "\xEF\xBF\xBD");
+    EXPECT_EQ(utf8ToWide("a\xC3"), std::wstring(L"a") + wchar_t(0xFFFD));
+    EXPECT_EQ(wideToUtf8(std::wstring(L"x\0y", 3)), std::string("x\0y", 3));
+    EXPECT_EQ(utf8ToWide("\xF0\x9F\x8E\xAC"), std::wstring(1, wchar_t(0x1F3AC)));
 }
 
 }  // namespace
