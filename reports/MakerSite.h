@@ -1,10 +1,6 @@
-// The maker's addresses, all built from the one build setting for the maker's host. Constants;
-// any thread.
+// The maker's addresses, all built from the one build setting for the maker's host
+// (CORVELANE_MAKER_HOST, defined for the whole build). Constants; any thread.
 #pragma once
-
-#ifndef CORVELANE_MAKER_HOST
-#error "CORVELANE_MAKER_HOST names the maker's web host; the build defines it"
-#endif
 
 namespace CorvelaneVideo {
 

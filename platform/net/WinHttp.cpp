@@ -269,6 +269,8 @@ BOOL WinHttpSendRequest(HINTERNET handle, LPCWSTR headers, DWORD headersLength, 
                                                                     : std::u16string_view(headers, headersLength);
         request->setup.headers = splitHeaders(text);
     }
+    if (platform::net::quitting())
+        return fail(ERROR_WINHTTP_OPERATION_CANCELLED);
     request->setup.body.assign(static_cast<const char*>(optional), optionalLength);
     request->transfer = std::make_unique<Transfer>(request->setup);
     if (const DWORD error = request->transfer->send())
@@ -328,6 +330,8 @@ BOOL WinHttpReadData(HINTERNET handle, LPVOID buffer, DWORD toRead, LPDWORD read
         return fail(ERROR_INVALID_PARAMETER);
     if (!request->received)
         return fail(ERROR_WINHTTP_INCORRECT_HANDLE_STATE);
+    if (platform::net::quitting())
+        return fail(ERROR_WINHTTP_OPERATION_CANCELLED);
     if (const DWORD error = request->transfer->read(buffer, toRead, *read))
         return fail(error);
     return succeed();
