@@ -55,6 +55,13 @@ win::NTSTATUS rtlGetVersion(win::RTL_OSVERSIONINFOW* info)
     return win::STATUS_SUCCESS;
 }
 
+win::FARPROC ntdllExport(const char* procName)
+{
+    if (std::strcmp(procName, "RtlGetVersion") != 0 || facts().rtlGetVersionMissing)
+        return nullptr;
+    return reinterpret_cast<win::FARPROC>(&rtlGetVersion);
+}
+
 // The login name of the effective user, looked up once: the password database may sit on a
 // directory server, and the report masks ask for it at every keystroke.
 std::u16string machineUserName()
@@ -123,17 +130,8 @@ HMODULE GetModuleHandleW(LPCWSTR moduleName)
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;
     }
+    platform::detail::registerModuleExports(&platform::ntdllModule, platform::ntdllExport);
     return &platform::ntdllModule;
-}
-
-FARPROC GetProcAddress(HMODULE module, const char* procName)
-{
-    if (module != &platform::ntdllModule || !procName || std::strcmp(procName, "RtlGetVersion") != 0 ||
-        platform::facts().rtlGetVersionMissing) {
-        SetLastError(ERROR_PROC_NOT_FOUND);
-        return nullptr;
-    }
-    return reinterpret_cast<FARPROC>(&platform::rtlGetVersion);
 }
 
 BOOL GlobalMemoryStatusEx(MEMORYSTATUSEX* status)

@@ -3,6 +3,7 @@
 // password database. Any thread; the calls only read the machine (and the test seam).
 #pragma once
 
+#include "platform/text/WinModules.h"
 #include "platform/text/WinTypes.h"
 
 #include <cstdint>
@@ -14,7 +15,6 @@ using ULONG = std::uint32_t;
 using DWORDLONG = std::uint64_t;
 using NTSTATUS = std::int32_t;
 using LPDWORD = DWORD*;
-using FARPROC = void (*)();
 
 constexpr NTSTATUS STATUS_SUCCESS = 0;
 
@@ -30,10 +30,9 @@ static_assert(sizeof(RTL_OSVERSIONINFOW) == 276);
 
 using RtlGetVersionFunction = NTSTATUS (*)(RTL_OSVERSIONINFOW*);
 
-// Only "ntdll.dll" is known; its one export is "RtlGetVersion", which reads the kernel's release
-// numbers (major.minor.patch) as the version and build.
+// Only "ntdll.dll" is known; its one export (through GetProcAddress) is "RtlGetVersion", which
+// reads the kernel's release numbers (major.minor.patch) as the version and build.
 HMODULE GetModuleHandleW(LPCWSTR moduleName);
-FARPROC GetProcAddress(HMODULE module, const char* procName);
 
 struct MEMORYSTATUSEX {
     DWORD dwLength;
