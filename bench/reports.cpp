@@ -36,9 +36,9 @@ std::vector<std::string> linesOf(const std::filesystem::path& path)
 void writeLog(const std::filesystem::path& path, std::uintmax_t bytes)
 {
     std::error_code error;
-    if (std::filesystem::file_size(path, error) >= bytes)
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (!error && size >= bytes)
         return;
-    std::filesystem::create_directories(path.parent_path(), error);
     std::ofstream out(path, std::ios::binary);
     std::uintmax_t written = 0;
     for (long i = 0; written < bytes; ++i) {
