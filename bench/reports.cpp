@@ -1,11 +1,21 @@
-// The problem report's text work: the tail of a 200 MB seek log against tail(1), the file-name
-// mask over a 10 MB log line by line against perl running the same expression, and one report
-// build with 60 log lines of 200 bytes.
+// The problem report's work: the tail of a 200 MB seek log against tail(1), the file-name mask
+// over a 10 MB log line by line against perl running the same expression, one report build with
+// 60 log lines of 200 bytes, and 100 uploads to the tests' loopback server against a bare libcurl
+// loop making the same requests.
 #include "bench/support/Bench.h"
 
 #include "reports/LastLines.h"
 #include "reports/Masking.h"
 #include "reports/ProblemReport.h"
+#include "reports/ReportUpload.h"
+
+#include "platform/net/Net.h"
+
+#include <csignal>
+#include <curl/curl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -49,6 +59,66 @@ void writeLog(const std::filesystem::path& path, std::uintmax_t bytes)
     }
 }
 
+// The tests' loopback server on a fresh folder; its plain http port, or 0.
+struct Server {
+    pid_t pid = -1;
+    int port = 0;
+    ~Server()
+    {
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+void startServer(Server& server)
+{
+    char pattern[] = "/tmp/corvelane-bench-loopback-XXXXXX";
+    const std::string dir = ::mkdtemp(pattern);
+    const std::string tests = std::string(CORVELANE_SOURCE_DIR) + "/tests/reports/";
+    if (std::system(("bash " + tests + "make_certs.sh " + dir + "/certs").c_str()) != 0)
+        return;
+    server.pid = ::fork();
+    if (server.pid == 0) {
+        const std::string script = tests + "loopback_server.py";
+        const std::string certs = dir + "/certs";
+        ::execlp("python3", "python3", script.c_str(), dir.c_str(), certs.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    for (int i = 0; i < 400; ++i) {
+        std::ifstream in(dir + "/ports.json");
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string ports = text.str();
+        const std::size_t at = ports.find("\"http\":");
+        if (at != std::string::npos) {
+            server.port = std::atoi(ports.c_str() + at + 7);
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+}
+
+void bareUpload(const std::string& url, const std::string& body)
+{
+    CURL* easy = curl_easy_init();
+    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: text/plain; charset=utf-8");
+    headers = curl_slist_append(headers, "Accept:");
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, "CorvelaneVideo/2.2.0");
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.data());
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, +[](char*, std::size_t size, std::size_t count, void*) {
+        return size * count;
+    });
+    curl_easy_perform(easy);
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(easy);
+}
+
 }  // namespace
 
 int main()
@@ -83,5 +153,24 @@ int main()
         report.logLines.push_back(std::string(150, 'x') + "\tD:\\Videos\\Some Film 1080p.mkv\t" + std::to_string(i));
     const double build = bestSeconds(50, [&] { sink = CorvelaneVideo::buildReport(report).size(); });
     printFigure("report-build-60-lines-time", build * 1e3, "ms", 2);
+
+    platform::net::initialise();
+    Server server;
+    startServer(server);
+    if (server.port == 0) {
+        std::fprintf(stderr, "bench: the loopback server did not start\n");
+        return 1;
+    }
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port) + "/api/video-report";
+    const std::string body = CorvelaneVideo::buildReport(report);
+    const double uploadOurs = bestSeconds(3, [&] {
+        for (int i = 0; i < 100; ++i)
+            sink = CorvelaneVideo::sendReport(url, body, "2.2.0", 15000).status;
+    });
+    const double uploadPeer = bestSeconds(3, [&] {
+        for (int i = 0; i < 100; ++i)
+            bareUpload(url, body);
+    });
+    printRatio("report-upload-100-time", uploadOurs * 1e3, "libcurl", uploadPeer * 1e3, "ms");
     return 0;
 }
