@@ -63,19 +63,26 @@ void writeLog(const std::filesystem::path& path, std::uintmax_t bytes)
 struct Server {
     pid_t pid = -1;
     int port = 0;
+    std::string dir;
     ~Server()
     {
         if (pid > 0) {
             ::kill(pid, SIGTERM);
             ::waitpid(pid, nullptr, 0);
         }
+        std::error_code ignored;
+        if (!dir.empty())
+            std::filesystem::remove_all(dir, ignored);
     }
 };
 
 void startServer(Server& server)
 {
     char pattern[] = "/tmp/corvelane-bench-loopback-XXXXXX";
-    const std::string dir = ::mkdtemp(pattern);
+    if (!::mkdtemp(pattern))
+        return;
+    server.dir = pattern;
+    const std::string& dir = server.dir;
     const std::string tests = std::string(CORVELANE_SOURCE_DIR) + "/tests/reports/";
     if (std::system(("bash " + tests + "make_certs.sh " + dir + "/certs").c_str()) != 0)
         return;
