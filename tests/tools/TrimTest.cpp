@@ -3,7 +3,7 @@
 #include "platform/text/Paths.h"
 #include "tests/support/Fixtures.h"
 #include "tests/tools/ToolTestSupport.h"
-#include "tools/calls/PacketReads.h"
+#include "tools/common/PacketReads.h"
 
 #include <gtest/gtest.h>
 

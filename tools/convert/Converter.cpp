@@ -5,6 +5,7 @@
 #include "platform/mfenc/MfEncoders.h"
 #include "platform/text/Paths.h"
 #include "platform/text/Unicode.h"
+#include "tools/common/OutputFile.h"
 
 #include <new>
 #include <system_error>
@@ -131,19 +132,9 @@ bool Converter::openContainer()
 
 bool Converter::startFile()
 {
-    if (!(output->oformat->flags & AVFMT_NOFILE)) {
-        const int opened = avio_open(&output->pb, outputUtf8.c_str(), AVIO_FLAG_WRITE);
-        if (opened < 0)
-            return fail("The output file could not be created: " + ffmpegErrorText(opened));
-        fileOpen = true;
-    }
-    AVDictionary* options = nullptr;
-    if (std::string(output->oformat->name).find("mp4") != std::string::npos)
-        av_dict_set(&options, "movflags", "+faststart", 0);
-    const int written = avformat_write_header(output, &options);
-    av_dict_free(&options);
-    if (written < 0)
-        return fail("The output file could not be started: " + ffmpegErrorText(written));
+    std::string message;
+    if (!startOutputFile(output, outputUtf8, {"mp4"}, fileOpen, message))
+        return fail(message);
     return true;
 }
 

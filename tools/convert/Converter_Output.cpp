@@ -2,10 +2,9 @@
 
 #include "media/probe/FfmpegError.h"
 #include "platform/mfenc/MfEncoders.h"
-#include "platform/text/Paths.h"
+#include "tools/common/OutputFile.h"
 
 #include <algorithm>
-#include <filesystem>
 
 namespace CorvelaneVideo {
 
@@ -36,16 +35,13 @@ void Converter::reportProgress()
 
 void Converter::closeFile()
 {
-    if (output && output->pb && !(output->oformat->flags & AVFMT_NOFILE))
-        avio_closep(&output->pb);
+    closeOutputFile(output);
 }
 
 void Converter::deleteOutput()
 {
-    closeFile();
+    discardOutputFile(output, job.output);
     fileOpen = false;
-    std::error_code ignored;
-    std::filesystem::remove(platform::pathFromWide(job.output), ignored);
 }
 
 }  // namespace CorvelaneVideo

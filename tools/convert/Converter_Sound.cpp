@@ -3,7 +3,7 @@
 #include "media/probe/FfmpegError.h"
 #include "platform/mfenc/MfEncoders.h"
 #include "platform/text/Unicode.h"
-#include "tools/calls/PacketReads.h"
+#include "tools/common/PacketReads.h"
 
 extern "C" {
 #include <libavutil/opt.h>

@@ -1,11 +1,10 @@
 #include "tools/trim/detail/Trimmer.h"
 
 #include "media/probe/FfmpegError.h"
-#include "platform/text/Paths.h"
 #include "platform/text/Unicode.h"
+#include "tools/common/OutputFile.h"
 
 #include <algorithm>
-#include <filesystem>
 
 namespace CorvelaneVideo {
 
@@ -22,8 +21,7 @@ Trimmer::Trimmer(const TrimJob& job)
 
 Trimmer::~Trimmer()
 {
-    if (output && fileOpen)
-        avio_closep(&output->pb);
+    closeOutputFile(output);
     if (output)
         avformat_free_context(output);
     avformat_close_input(&input);
@@ -140,20 +138,9 @@ bool Trimmer::mapStream(int index)
 
 bool Trimmer::startFile()
 {
-    if (!(output->oformat->flags & AVFMT_NOFILE)) {
-        const int opened = avio_open(&output->pb, outputUtf8.c_str(), AVIO_FLAG_WRITE);
-        if (opened < 0)
-            return fail("The output file could not be created: " + ffmpegErrorText(opened));
-        fileOpen = true;
-    }
-    AVDictionary* options = nullptr;
-    const std::string muxer = output->oformat->name;
-    if (muxer.find("mp4") != std::string::npos || muxer.find("mov") != std::string::npos)
-        av_dict_set(&options, "movflags", "+faststart", 0);
-    const int written = avformat_write_header(output, &options);
-    av_dict_free(&options);
-    if (written < 0)
-        return fail("The output file could not be started: " + ffmpegErrorText(written));
+    std::string message;
+    if (!startOutputFile(output, outputUtf8, {"mp4", "mov"}, fileOpen, message))
+        return fail(message);
     return true;
 }
 
@@ -185,8 +172,7 @@ bool Trimmer::finish()
     const int written = av_write_trailer(output);
     if (written < 0)
         return fail("The file could not be finished: " + ffmpegErrorText(written));
-    if (fileOpen)
-        avio_closep(&output->pb);
+    closeOutputFile(output);
     fileOpen = false;
     result.clipLength = std::max(largestTime - result.clipStart, 0.0);
     result.ok = true;
@@ -196,11 +182,8 @@ bool Trimmer::finish()
 
 void Trimmer::deleteOutput()
 {
-    if (output && fileOpen)
-        avio_closep(&output->pb);
+    discardOutputFile(output, job.output);
     fileOpen = false;
-    std::error_code ignored;
-    std::filesystem::remove(platform::pathFromWide(job.output), ignored);
 }
 
 double Trimmer::seconds(std::int64_t stamp, int inputIndex) const

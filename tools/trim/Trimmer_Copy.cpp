@@ -1,7 +1,7 @@
 #include "tools/trim/detail/Trimmer.h"
 
 #include "media/probe/FfmpegError.h"
-#include "tools/calls/PacketReads.h"
+#include "tools/common/PacketReads.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "tools/calls/PacketReads.h"
+#include "tools/common/PacketReads.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
