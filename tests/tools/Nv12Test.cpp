@@ -89,6 +89,22 @@ INSTANTIATE_TEST_SUITE_P(Nv12, FullRangeEdges,
     testing::Values(RangeCase{0, 16, 16}, RangeCase{255, 235, 240}, RangeCase{128, 126, 128},
                     RangeCase{127, 125, 127}, RangeCase{129, 127, 129}));
 
+TEST(Nv12, LimitedRangeCodesOutsideTheRangeAreClampedAtAnySize)
+{
+    const CorvelaneTest::Ycc quadrants[4] = {{0, 0, 0}, {255, 255, 255}, {100, 120, 140}, {235, 240, 16}};
+    const VideoFrame frame = CorvelaneTest::quadrantFrame(8, 8, quadrants);
+    for (auto [w, h] : {std::pair{8, 8}, {16, 16}, {4, 4}}) {
+        Planes planes;
+        frameToNv12(frame, w, h, planes.luma, planes.chroma);
+        EXPECT_EQ(planes.luma.front(), 16) << w;
+        EXPECT_EQ(planes.luma[static_cast<std::size_t>(w) - 1], 235) << w;
+        EXPECT_EQ(planes.luma.back(), 235) << w;
+        EXPECT_EQ(planes.luma[static_cast<std::size_t>(w) * (h - 1)], 100) << w;
+        EXPECT_EQ(planes.chroma[0], 16) << w;
+        EXPECT_EQ(planes.chroma[static_cast<std::size_t>(w) - 1], 240) << w;
+    }
+}
+
 TEST(Nv12, SixteenBitSamplesGiveTheirHighByte)
 {
     VideoFrame frame = uniformFrame(4, 4, {0, 512, 512}, true);

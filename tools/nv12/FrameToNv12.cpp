@@ -50,51 +50,110 @@ Boxes boxesFor(int sourceSize, int targetSize)
     return boxes;
 }
 
-// Reads the 8-bit value (or the high byte of a 16-bit one) of sample INDEX of a row.
-struct SampleReader {
-    int bytes;  // 1 or 2
-    std::uint8_t operator()(const std::uint8_t* row, int index) const
-    {
-        return row[index * bytes + bytes - 1];
-    }
+// What one plane of the source is and how its averages become output codes.
+struct PlaneSource {
+    const std::uint8_t* data;
+    int stride;
+    int rows;        // rows the plane really holds
+    int width;       // samples per row of the picture (pairs for chroma)
+    int height;
+    int components;  // 1 for luma, 2 for Cb/Cr pairs
+    int bytes;       // 1, or 2 for 16-bit samples of which the high byte counts
 };
 
-// Averages COMPONENTS interleaved values per sample (1 for luma, 2 for Cb/Cr pairs) of the
-// plane into the output plane, mapping each mean through MAP (null: kept as is).
-void averagePlane(const std::uint8_t* plane, int stride, int planeRows, int sourceWidth,
-                  int sourceHeight, int components, SampleReader read, int targetWidth,
-                  int targetHeight, std::uint8_t empty, int low, int high, const std::uint8_t* map,
-                  std::uint8_t* target)
+struct PlaneTarget {
+    std::uint8_t* data;
+    int width;
+    int height;
+    std::uint8_t empty;  // the code of a box without samples
+    std::array<std::uint8_t, 256> code;  // mean -> range mapping and clamp
+    bool mapped;  // full range: the codes are more than a clamp
+    std::uint8_t low, high;
+};
+
+// Boxes of one sample: each output value is one source value, and when the columns are the
+// source's own an 8-bit row maps in one pass the compiler vectorises.
+void nearestPlane(const PlaneSource& s, const PlaneTarget& t, const Boxes& rows, const Boxes& columns)
 {
-    const Boxes columns = boxesFor(sourceWidth, targetWidth);
-    Boxes rows = boxesFor(sourceHeight, targetHeight);
-    for (std::size_t i = 0; i < rows.count.size(); ++i)
-        rows.count[i] = std::max(0, std::min(rows.count[i], planeRows - rows.start[i]));
-    for (int y = 0; y < targetHeight; ++y) {
+    const int values = t.width * s.components;
+    const bool sameColumns = s.bytes == 1 && s.width == t.width;
+    std::vector<int> offsets(static_cast<std::size_t>(values));
+    for (int x = 0; x < t.width; ++x)
+        for (int c = 0; c < s.components; ++c)
+            offsets[static_cast<std::size_t>(x * s.components + c)] =
+                (columns.start[static_cast<std::size_t>(x)] * s.components + c) * s.bytes + s.bytes - 1;
+    for (int y = 0; y < t.height; ++y) {
+        std::uint8_t* out = t.data + static_cast<std::size_t>(y) * values;
+        if (rows.count[static_cast<std::size_t>(y)] == 0) {
+            std::fill(out, out + values, t.empty);
+            continue;
+        }
+        const std::uint8_t* row = s.data + static_cast<std::size_t>(rows.start[static_cast<std::size_t>(y)]) * s.stride;
+        if (sameColumns && !t.mapped) {
+            for (int i = 0; i < values; ++i)
+                out[i] = std::min(std::max(row[i], t.low), t.high);
+        } else if (sameColumns) {
+            for (int i = 0; i < values; ++i)
+                out[i] = t.code[row[i]];
+        } else {
+            for (int i = 0; i < values; ++i)
+                out[i] = t.code[row[offsets[static_cast<std::size_t>(i)]]];
+        }
+    }
+}
+
+void averagedPlane(const PlaneSource& s, const PlaneTarget& t, const Boxes& rows, const Boxes& columns)
+{
+    for (int y = 0; y < t.height; ++y) {
         const int rowStart = rows.start[static_cast<std::size_t>(y)];
         const int rowCount = rows.count[static_cast<std::size_t>(y)];
-        std::uint8_t* out = target + static_cast<std::size_t>(y) * targetWidth * components;
-        for (int x = 0; x < targetWidth; ++x) {
+        std::uint8_t* out = t.data + static_cast<std::size_t>(y) * t.width * s.components;
+        for (int x = 0; x < t.width; ++x) {
             const int columnStart = columns.start[static_cast<std::size_t>(x)];
             const int columnCount = columns.count[static_cast<std::size_t>(x)];
             const int samples = rowCount * columnCount;
-            for (int c = 0; c < components; ++c) {
-                int value = empty;
-                if (samples > 0) {
-                    int sum = 0;
-                    for (int r = 0; r < rowCount; ++r) {
-                        const std::uint8_t* row = plane + static_cast<std::size_t>(rowStart + r) * stride;
-                        for (int k = 0; k < columnCount; ++k)
-                            sum += read(row, (columnStart + k) * components + c);
-                    }
-                    value = sum / samples;
-                    if (map)
-                        value = map[value];
+            for (int c = 0; c < s.components; ++c) {
+                if (samples == 0) {
+                    out[x * s.components + c] = t.empty;
+                    continue;
                 }
-                out[x * components + c] = static_cast<std::uint8_t>(std::clamp(value, low, high));
+                int sum = 0;
+                for (int r = 0; r < rowCount; ++r) {
+                    const std::uint8_t* row = s.data + static_cast<std::size_t>(rowStart + r) * s.stride;
+                    for (int k = 0; k < columnCount; ++k)
+                        sum += row[((columnStart + k) * s.components + c) * s.bytes + s.bytes - 1];
+                }
+                out[x * s.components + c] = t.code[sum / samples];
             }
         }
     }
+}
+
+// Averages the boxes of the source plane into the output plane.
+void averagePlane(const PlaneSource& s, const PlaneTarget& t)
+{
+    const Boxes columns = boxesFor(s.width, t.width);
+    Boxes rows = boxesFor(s.height, t.height);
+    bool single = true;
+    for (std::size_t i = 0; i < rows.count.size(); ++i) {
+        rows.count[i] = std::max(0, std::min(rows.count[i], s.rows - rows.start[i]));
+        single = single && rows.count[i] <= 1;
+    }
+    for (int count : columns.count)
+        single = single && count == 1;
+    if (single)
+        nearestPlane(s, t, rows, columns);
+    else
+        averagedPlane(s, t, rows, columns);
+}
+
+// The output code of every mean: through the full-range mapping when there is one, clamped.
+std::array<std::uint8_t, 256> codesFor(const std::uint8_t* map, int low, int high)
+{
+    std::array<std::uint8_t, 256> codes{};
+    for (int v = 0; v < 256; ++v)
+        codes[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(std::clamp(map ? map[v] : v, low, high));
+    return codes;
 }
 
 }  // namespace
@@ -106,21 +165,21 @@ void frameToNv12(const VideoFrame& frame, int width, int height, std::vector<std
     const int h = std::max(height, 0);
     luma.assign(static_cast<std::size_t>(w) * h, 16);
     chroma.assign(static_cast<std::size_t>(w) * (h / 2), 128);
-    const SampleReader read{frame.sampleFormat == VideoFrame::Samples16Bit ? 2 : 1};
     if (frame.width <= 0 || frame.height <= 0 || frame.lumaStride <= 0)
         return;
+    const int bytes = frame.sampleFormat == VideoFrame::Samples16Bit ? 2 : 1;
     const RangeTables& ranges = rangeTables();
+    const std::uint8_t* lumaMap = frame.fullRange ? ranges.luma.data() : nullptr;
+    const std::uint8_t* chromaMap = frame.fullRange ? ranges.chroma.data() : nullptr;
     // Rows the planes really hold, so a short plane is read only as far as it goes.
     const int lumaRows = static_cast<int>(frame.luma.size() / static_cast<std::size_t>(frame.lumaStride));
-    averagePlane(frame.luma.data(), frame.lumaStride, lumaRows, frame.width, frame.height, 1, read, w,
-                 h, 16, 16, 235, frame.fullRange ? ranges.luma.data() : nullptr, luma.data());
+    averagePlane({frame.luma.data(), frame.lumaStride, lumaRows, frame.width, frame.height, 1, bytes},
+                 {luma.data(), w, h, 16, codesFor(lumaMap, 16, 235), frame.fullRange, 16, 235});
     if (frame.chromaStride <= 0)
         return;
-    const int chromaRows =
-        static_cast<int>(frame.chroma.size() / static_cast<std::size_t>(frame.chromaStride));
-    averagePlane(frame.chroma.data(), frame.chromaStride, chromaRows, frame.width / 2, frame.height / 2,
-                 2, read, w / 2, h / 2, 128, 16, 240,
-                 frame.fullRange ? ranges.chroma.data() : nullptr, chroma.data());
+    const int chromaRows = static_cast<int>(frame.chroma.size() / static_cast<std::size_t>(frame.chromaStride));
+    averagePlane({frame.chroma.data(), frame.chromaStride, chromaRows, frame.width / 2, frame.height / 2, 2, bytes},
+                 {chroma.data(), w / 2, h / 2, 128, codesFor(chromaMap, 16, 240), frame.fullRange, 16, 240});
 }
 
 }  // namespace CorvelaneVideo
