@@ -38,8 +38,6 @@ private:
     bool copyLoop();
     bool copyPacket(AVPacket& packet, bool& loopDone);
     bool pastEveryEnd(double time) const;
-    struct StreamState;
-    bool copyCover(AVPacket& sent, StreamState& state);
     bool finish();
     void deleteOutput();
     double seconds(std::int64_t stamp, int inputIndex) const;
@@ -51,6 +49,7 @@ private:
         bool hasLastDts = false;
         std::int64_t lastDts = 0;
     };
+    bool copyCover(AVPacket& sent, StreamState& state);
 
     TrimJob job;
     TrimResult result;
