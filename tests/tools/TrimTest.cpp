@@ -112,6 +112,14 @@ TEST_F(Trim, TheCoverIsCopiedOnlyWhenNamed)
     EXPECT_EQ(ToolTest::probeLines(out("cover.mp4"), "v", "stream=codec_name:stream_disposition=attached_pic"),
               "h264\n0\npng\n1\n");
 
+    // A cover beside sound alone: the sound starts the piece.
+    j.streams = {4, 1};
+    j.output = wide(out("cover-sound.mp4"));
+    const TrimResult withSound = runTrim(j);
+    ASSERT_TRUE(withSound.ok) << withSound.message;
+    EXPECT_EQ(ToolTest::probeLines(out("cover-sound.mp4"), "v", "stream=codec_name"), "png\n");
+    j.streams = {0, 4};
+
     // After a seek the demuxer hands the cover out again.
     j.start = 10;
     j.end = 12;

@@ -93,14 +93,18 @@ bool Trimmer::mapStreams()
         if (!mapStream(index))
             return false;
     }
-    for (int index = 0; index < static_cast<int>(input->nb_streams) && reference < 0; ++index) {
-        if (states[index].output >= 0 && isVideo(index))
-            reference = index;
-    }
-    for (int index = 0; index < static_cast<int>(input->nb_streams) && reference < 0; ++index) {
-        if (states[index].output >= 0)
-            reference = index;
-    }
+    // A cover never starts a piece (its one packet has no time), so it is the reference only
+    // when nothing else is copied.
+    const auto pick = [this](bool videoOnly, bool coversToo) {
+        for (int index = 0; index < static_cast<int>(input->nb_streams) && reference < 0; ++index) {
+            const bool cover = (input->streams[index]->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
+            if (states[index].output >= 0 && (!videoOnly || isVideo(index)) && (coversToo || !cover))
+                reference = index;
+        }
+    };
+    pick(true, false);
+    pick(false, false);
+    pick(false, true);
     if (reference < 0)
         return fail(result.leftOut.empty() ? "There is nothing to copy."
                                            : "The chosen file type cannot hold these streams.");
