@@ -53,7 +53,7 @@ int main()
                  "-c:v libx264 -preset ultrafast -b:v 20M -minrate 20M -maxrate 20M -bufsize 20M "
                  "-x264-params nal-hrd=cbr:keyint=50 -c:a aac \"$OUT\"");
     const auto list = makeInput("trim-list.txt",
-        "for i in 1 2 3 4 5 6 7; do echo \"file '" + part.string() + "'\"; done > \"$OUT\"");
+        "(for i in 1 2 3 4 5 6 7; do echo \"file '" + part.string() + "'\"; done > \"$OUT\")");
     const auto big = makeInput("trim-big.mkv",
         ffmpeg + "-f concat -safe 0 -i " + quote(list.string()) + " -c copy \"$OUT\"");
     const std::string out = (mediaDir() / "trim-out").string();
