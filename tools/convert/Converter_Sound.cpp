@@ -66,8 +66,11 @@ bool Converter::openSoundDecoder()
 bool Converter::openSoundEncoder()
 {
     soundCodec = job.audioCodec;
-    const SoundPlan plan = soundPlanFor(soundCodec, soundDecoder->ch_layout.nb_channels,
-                                        soundDecoder->sample_rate, job.stereo, job.audioKbps);
+    // A decoder that learns its format from the first packet leaves the probe's figures.
+    const int sourceChannels = soundDecoder->ch_layout.nb_channels > 0 ? soundDecoder->ch_layout.nb_channels
+                                                                       : soundInfo->channels;
+    const int sourceRate = soundDecoder->sample_rate > 0 ? soundDecoder->sample_rate : soundInfo->sampleRate;
+    const SoundPlan plan = soundPlanFor(soundCodec, sourceChannels, sourceRate, job.stereo, job.audioKbps);
     soundEncoderName = plan.encoder;
     const AVCodec* codec = mfenc::avcodec_find_encoder_by_name(plan.encoder.c_str());
     if (!codec)
