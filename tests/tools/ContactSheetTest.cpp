@@ -31,8 +31,9 @@ TEST_P(SheetGeometry, ClampsTheOptionsAndFollowsThePictureShape)
     const ContactSheetGeometry g = contactSheetGeometry(c.options, c.streamWidth, c.streamHeight, c.sampleAspect);
     EXPECT_EQ(std::tuple(g.columns, g.rows, g.tileWidth, g.tileHeight),
               std::tuple(c.columns, c.rows, c.tileWidth, c.tileHeight));
-    if (c.width > 0)
+    if (c.width > 0) {
         EXPECT_EQ(std::tuple(g.width, g.height), std::tuple(c.width, c.height));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(ContactSheet, SheetGeometry,
