@@ -200,16 +200,9 @@ bool describeSource(Impl& d, const std::filesystem::path& path, std::string& err
 
 bool prepareConversion(Impl& d, std::string& error)
 {
-    AVChannelLayout outLayout{};
-    int result = av_channel_layout_copy(&outLayout, &d.codec->ch_layout);
-    if (result >= 0) {
-        const int rate = static_cast<int>(d.sourceRate);
-        result = swr_alloc_set_opts2(&d.resampler, &outLayout, AV_SAMPLE_FMT_DBL, rate, &d.codec->ch_layout,
-                                     d.codec->sample_fmt, rate, 0, nullptr);
-    }
-    av_channel_layout_uninit(&outLayout);
+    int result = av_channel_layout_copy(&d.outputLayout, &d.codec->ch_layout);
     if (result >= 0)
-        result = swr_init(d.resampler);
+        result = setUpResampler(d, d.codec->ch_layout, d.codec->sample_fmt, static_cast<int>(d.sourceRate));
     if (result < 0) {
         error = ffmpegMessage("The audio output format could not be prepared: ", result);
         return false;
@@ -348,6 +341,10 @@ void closeStream(Impl& d)
     BackendRegistry::instance().clear(&d.format);
 
     swr_free(&d.resampler);
+    av_channel_layout_uninit(&d.outputLayout);
+    av_channel_layout_uninit(&d.resamplerLayout);
+    d.resamplerFormat = AV_SAMPLE_FMT_NONE;
+    d.resamplerRate = 0;
     av_frame_free(&d.frame);
     av_packet_free(&d.packet);
     avcodec_free_context(&d.codec);

@@ -25,6 +25,11 @@ void resetBuffers(AudioFileDecoder::Impl& d);
 // result of av_seek_frame.
 int repositionDemuxer(AudioFileDecoder::Impl& d, std::uint64_t fileFrame);
 
+// (Re)makes libswresample for the input INPUTLAYOUT, INPUTFORMAT, INPUTRATE and the output in
+// d.outputLayout as interleaved doubles at d.sourceRate; the result of swr_init.
+int setUpResampler(AudioFileDecoder::Impl& d, const AVChannelLayout& inputLayout, AVSampleFormat inputFormat,
+                   int inputRate);
+
 // Flushes the decoder, restarts libswresample and resets the buffers; the result of swr_init.
 int restartPcm(AudioFileDecoder::Impl& d);
 
