@@ -40,6 +40,9 @@ int reopenInput(AudioFileDecoder::Impl& d);
 // Files the SourceFormat under the address of d.format in the output registry.
 void publishSource(AudioFileDecoder::Impl& d);
 
+// The size in bytes of the open file, 0 when unknown.
+std::int64_t inputBytes(const AudioFileDecoder::Impl& d);
+
 // FFmpeg's code as "PREFIX" + its text.
 std::string ffmpegMessage(const char* prefix, int code);
 
