@@ -95,6 +95,13 @@ struct VideoDecoder::Impl {
     // Times of the latest key-frame packets read, oldest first: a resume seeks to one of them,
     // since some demuxers (MPEG-TS) seek to any packet, and pictures before a key frame are lost.
     std::deque<double> keyPacketTimes;
+    // Where the demuxer was last asked to seek, and whether a picture has come since: the first
+    // one shows whether decoding began at a key frame at or before the target (the MPEG-TS
+    // demuxer seeks to any packet, often past the key frame); if not, it seeks further back.
+    double landingPosition = 0.0;
+    bool landingUnchecked = false;
+    bool landingRetryDue = false;
+    double landingMargin = 0.0;  // how far the last try without a known key frame went back
 
     std::int64_t seekStartNs = 0;
     double seekCallMs = 0.0;
@@ -149,6 +156,9 @@ struct VideoDecoder::Impl {
     void seekStream(double seconds);
     void noteKeyPacket(const AVPacket& keyPacket);
     double resumeSeekPosition(double resumeAt) const;
+    bool landedPastTarget(double t, double target);
+    bool nothingDecodedSinceLanding(const DecodeRequest& request);
+    void seekFurtherBack(DecodeRequest& request);
     void resumeNearLastPicture(double& target, bool& inputEnded, double from);
     void restartReading(DecodeRequest& request);
 
