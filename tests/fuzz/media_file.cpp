@@ -1,6 +1,6 @@
 // Media files over arbitrary bytes: each input is written to a temporary file, probed, played
 // through the sound decoder and the video decoder, on a bounded budget: a few blocks and
-// pictures, one seek each and a time limit. Nothing may crash, hang or leak; the decoders report
+// pictures, a seek or two each and a time limit. Nothing may crash, hang or leak; the decoders report
 // what they cannot read as errors.
 #include <chrono>
 #include <cmath>
@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -107,6 +108,9 @@ void playPictures(const std::filesystem::path& path)
     takePictures(decoder, pictures);
     const double duration = decoder.duration();
     decoder.seek(std::isfinite(duration) && duration > 0.0 ? duration / 2 : 0.5);
+    // On to the end, then back to the start: a decoder drained at the end must decode again.
+    takePictures(decoder, std::numeric_limits<int>::max());
+    decoder.seek(0.0);
     takePictures(decoder, pictures);
     decoder.stop();
 }

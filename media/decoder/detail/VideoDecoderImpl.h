@@ -77,6 +77,7 @@ struct VideoDecoder::Impl {
     Dav1dContext* dav1dContext = nullptr;
     AVFrame* av1Frame = nullptr;
     std::vector<std::uint8_t> av1Configuration;  // sent again after every flush
+    bool av1Drained = false;                      // drained at the end of input since it opened
     bool fallbackRequested = false;
     double fallbackTime = 0.0;
     std::int32_t hardwareErrorsInRow = 0;
