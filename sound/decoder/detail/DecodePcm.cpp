@@ -242,13 +242,21 @@ Step decodeStep(Impl& d, std::string& error)
 
 int setUpResampler(Impl& d, const AVChannelLayout& inputLayout, AVSampleFormat inputFormat, int inputRate)
 {
-    swr_free(&d.resampler);
-    int result = swr_alloc_set_opts2(&d.resampler, &d.outputLayout, AV_SAMPLE_FMT_DBL, static_cast<int>(d.sourceRate),
+    // Made apart and swapped in only when ready: a failure keeps the last resampler, so that the
+    // decoder always holds one to restart after a seek.
+    SwrContext* fresh = nullptr;
+    int result = swr_alloc_set_opts2(&fresh, &d.outputLayout, AV_SAMPLE_FMT_DBL, static_cast<int>(d.sourceRate),
                                      const_cast<AVChannelLayout*>(&inputLayout), inputFormat, inputRate, 0, nullptr);
     if (result >= 0)
-        result = swr_init(d.resampler);
+        result = swr_init(fresh);
     if (result >= 0)
         result = av_channel_layout_copy(&d.resamplerLayout, &inputLayout);
+    if (result < 0) {
+        swr_free(&fresh);
+        return result;
+    }
+    swr_free(&d.resampler);
+    d.resampler = fresh;
     d.resamplerFormat = inputFormat;
     d.resamplerRate = inputRate;
     return result;
