@@ -2,12 +2,15 @@
 
 #include "media/probe/FfmpegError.h"
 #include "media/probe/NetworkBlockSize.h"
+#include "media/probe/SoundLength.h"
 #include "media/probe/detail/FirstFrameLightLevels.h"
 #include "media/probe/detail/StreamDescription.h"
 #include "platform/files/FileInfo.h"
 #include "platform/text/Paths.h"
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 extern "C" {
@@ -43,6 +46,17 @@ std::vector<ChapterInfo> chaptersOf(const AVFormatContext& container)
     return chapters;
 }
 
+// The container's duration in seconds, 0 when unknown. In a file of sound alone a duration
+// beyond what its size can hold came from a damaged header and is unknown too.
+double containerDuration(const AVFormatContext& container, std::int64_t fileSize)
+{
+    if (container.duration <= 0)
+        return 0.0;
+    const double seconds = static_cast<double>(container.duration) / AV_TIME_BASE;
+    const std::optional<double> longest = longestSoundFile(container, fileSize);
+    return longest && seconds > *longest ? 0.0 : seconds;
+}
+
 // Only FFmpeg's local file protocol may open the name, so a URL is refused at open.
 InputPtr openContainer(const std::filesystem::path& path, MediaInfo& info)
 {
@@ -75,10 +89,10 @@ MediaInfo probeMedia(const std::filesystem::path& path, bool readLightLevels)
     if (container->iformat && container->iformat->name)
         info.container = container->iformat->name;
     info.chapters = chaptersOf(*container);
-    info.duration = container->duration > 0 ? static_cast<double>(container->duration) / AV_TIME_BASE : 0.0;
-    info.bitRate = container->bit_rate;
     std::error_code sizeError;
-    info.fileSize = platform::fileSizeOf(path, sizeError);
+    info.fileSize = std::max<std::int64_t>(0, platform::fileSizeOf(path, sizeError));
+    info.duration = containerDuration(*container, info.fileSize);
+    info.bitRate = container->bit_rate;
     for (unsigned i = 0; i < container->nb_streams; ++i)
         info.streams.push_back(detail::describeStream(*container, *container->streams[i]));
     if (readLightLevels)

@@ -61,10 +61,13 @@ void expectInSync(const ControllerRig& rig, int fromSecond, int toSecond)
     EXPECT_LE(median, high + slack);
 }
 
-TEST(PlaybackSync, PicturesMeetTheirBeepsAndTheEndIsExact)
+// Matroska, and MPEG-TS with AC-3 sound and its start at 1.4 s.
+class PlaybackSync : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PlaybackSync, PicturesMeetTheirBeepsAndTheEndIsExact)
 {
     ControllerRig rig;
-    ASSERT_TRUE(rig.open("playback/avsync.mkv")) << rig.openError;
+    ASSERT_TRUE(rig.open(GetParam())) << rig.openError;
     EXPECT_EQ(rig.controller->state, PlaybackController::Paused);
     ASSERT_TRUE(rig.runUntil([&] { return !rig.sink.shown.empty(); }, 2000));
     EXPECT_EQ(rig.sink.shown.front().index, 0);
@@ -91,6 +94,8 @@ TEST(PlaybackSync, PicturesMeetTheirBeepsAndTheEndIsExact)
     EXPECT_LE(gaps[gaps.size() / 2], 100.0 + 40.0 * timingScale());
     EXPECT_EQ(rig.positions.back().second, rig.controller->duration);
 }
+
+INSTANTIATE_TEST_SUITE_P(Containers, PlaybackSync, ::testing::Values("playback/avsync.mkv", "playback/avsync.ts"));
 
 TEST(PlaybackSync, PausedPlaybackReportsNoPosition)
 {

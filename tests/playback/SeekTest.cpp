@@ -23,39 +23,59 @@ bool shownAfter(ControllerRig& rig, std::size_t before)
     return rig.runUntil([&] { return rig.sink.shown.size() > before; }, 3000);
 }
 
-TEST(Seek, PausedExactSeekShowsThePictureAtTheTarget)
+// A clip and an exact seek target on it: Matroska with key frames every 2 s, and MPEG-TS (its
+// pictures 5.3 ms after its start of 1.4 s) with a key frame every second, whose demuxer seeks
+// to any packet; the targets lie between key frames.
+struct ExactSeekCase {
+    const char* name;
+    const char* clip;
+    double target;
+};
+
+void PrintTo(const ExactSeekCase& c, std::ostream* out)
 {
+    *out << c.name;
+}
+
+class PausedExactSeek : public ::testing::TestWithParam<ExactSeekCase> {};
+class PlayingExactSeek : public ::testing::TestWithParam<ExactSeekCase> {};
+
+TEST_P(PausedExactSeek, ShowsThePictureAtTheTarget)
+{
+    const ExactSeekCase& c = GetParam();
     ControllerRig rig;
-    ASSERT_TRUE(rig.open("playback/avsync4.mkv")) << rig.openError;
+    ASSERT_TRUE(rig.open(c.clip)) << rig.openError;
     ASSERT_TRUE(shownAfter(rig, 0));
     rig.controller->seekMode = 1;
     const std::size_t before = rig.sink.shown.size();
-    rig.controller->seek(3.7);
+    rig.controller->seek(c.target);
     ASSERT_TRUE(shownAfter(rig, before));
-    EXPECT_EQ(rig.sink.shown[before].index, 93);
-    EXPECT_NEAR(rig.controller->position(), 3.7, 1e-6);
-    EXPECT_EQ(rig.positions.back().second, 3.7);
+    const double firstPicture = rig.sink.shown.front().time;
+    EXPECT_EQ(rig.sink.shown[before].index, int(std::ceil((c.target - firstPicture - 0.001) * 25)));
+    EXPECT_NEAR(rig.controller->position(), c.target, 1e-6);
+    EXPECT_EQ(rig.positions.back().second, c.target);
     rig.run(100);
     EXPECT_EQ(rig.sink.shown.size(), before + 1);
 }
 
-TEST(Seek, WhilePlayingKeepsTheSoundInSync)
+TEST_P(PlayingExactSeek, KeepsTheSoundInSync)
 {
+    const ExactSeekCase& c = GetParam();
     ControllerRig rig;
-    ASSERT_TRUE(rig.open("playback/avsync4.mkv")) << rig.openError;
+    ASSERT_TRUE(rig.open(c.clip)) << rig.openError;
     rig.controller->play();
     rig.run(300);
-    rig.controller->seek(2.0);
+    rig.controller->seek(c.target);
     ASSERT_TRUE(rig.runUntil([&] { return rig.finished > 0; }, 5000));
-    // The run after the seek starts at 2 s: its beeps are 2 and 3.
+    // The run after the seek starts at the target: its beeps are those of the whole seconds after it.
     const auto runs = rig.output->runs();
     const auto beeps = consumedBeeps(runs.back());
-    ASSERT_EQ(beeps.size(), 2u);
-    EXPECT_EQ(beeps[0].second, 2);
-    EXPECT_EQ(beeps[1].second, 3);
+    ASSERT_EQ(beeps.size(), std::size_t(4 - int(std::ceil(c.target))));
+    for (std::size_t i = 0; i < beeps.size(); ++i)
+        EXPECT_EQ(beeps[i].second, int(std::ceil(c.target)) + int(i));
     // The sound decoder lands its seek a few milliseconds off the frame asked for; the pictures
     // are judged against where the sound really was, so that error is taken out here.
-    const double landingMs = (double(beeps[1].frame) - 48000.0) / 48.0;
+    const double landingMs = (double(beeps.back().frame) - (beeps.back().second - c.target) * 48000.0) / 48.0;
     EXPECT_LT(std::abs(landingMs), 25.0);
     for (const ConsumedBeep& beep : beeps) {
         const auto shown = std::find_if(rig.sink.shown.begin(), rig.sink.shown.end(),
@@ -66,6 +86,24 @@ TEST(Seek, WhilePlayingKeepsTheSoundInSync)
         EXPECT_LE(offset, -10.0 + schedulingAllowanceMs());
     }
 }
+
+std::string caseName(const ::testing::TestParamInfo<ExactSeekCase>& info)
+{
+    return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, PausedExactSeek,
+                         ::testing::Values(ExactSeekCase{"matroska", "playback/avsync4.mkv", 3.7},
+                                           ExactSeekCase{"ts_first_group", "playback/avsync4.ts", 0.5},
+                                           ExactSeekCase{"ts_between_key_frames", "playback/avsync4.ts", 1.3},
+                                           ExactSeekCase{"ts_last_group", "playback/avsync4.ts", 3.7}),
+                         caseName);
+
+INSTANTIATE_TEST_SUITE_P(Clips, PlayingExactSeek,
+                         ::testing::Values(ExactSeekCase{"matroska_key_frame", "playback/avsync4.mkv", 2.0},
+                                           ExactSeekCase{"ts_between_key_frames", "playback/avsync4.ts", 1.3},
+                                           ExactSeekCase{"ts_last_groups", "playback/avsync4.ts", 2.7}),
+                         caseName);
 
 TEST(Seek, PastTheEndEndsWithoutFinishedAndPlayStartsAgain)
 {

@@ -72,6 +72,7 @@ void VideoDecoder::Impl::closeDav1d()
         dav1d_close(&dav1dContext);
     av_frame_free(&av1Frame);
     dav1dActive.store(false);
+    av1Drained = false;
 }
 
 void VideoDecoder::Impl::sendAv1Configuration()
@@ -128,6 +129,7 @@ bool VideoDecoder::Impl::decodeAv1Packet(Dav1dData& data, int serial, double tar
 
 bool VideoDecoder::Impl::drainAv1(int serial, double target, bool untilEmpty)
 {
+    av1Drained = av1Drained || untilEmpty;
     Dav1dPicture picture{};
     while (dav1d_get_picture(dav1dContext, &picture) == 0) {
         if (!deliverAv1Picture(picture, serial, target) || !mayGoOn())

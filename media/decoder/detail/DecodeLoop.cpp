@@ -14,6 +14,9 @@ namespace CorvelaneVideo {
 namespace {
 
 constexpr std::size_t keyPacketsKept = 32;
+// A seek this far before the start lands on the first packet even when decoding order starts
+// before the first picture's time (B-frames): no demuxer lands later than that.
+constexpr double beforeTheStart = -1.0;
 
 std::int64_t steadyNanoseconds()
 {
@@ -109,6 +112,7 @@ void VideoDecoder::Impl::serveSeek(std::unique_lock<std::mutex>& lock, DecodeReq
     request.inputEnded = false;
     requestTarget = target;
     requestKeyFrameOnly = keyFramesToo;
+    landingMargin = 0.0;
     hasLastQueued = false;
     dropThroughLastQueued = false;
     readRestarted = false;
@@ -118,6 +122,9 @@ void VideoDecoder::Impl::serveSeek(std::unique_lock<std::mutex>& lock, DecodeReq
 
 void VideoDecoder::Impl::seekStream(double seconds)
 {
+    landingPosition = seconds;
+    landingUnchecked = true;
+    landingRetryDue = false;
     av_seek_frame(format, streamIndex, streamTimestamp(seconds, startTime, timeBase),
                   AVSEEK_FLAG_BACKWARD);
 }
@@ -163,8 +170,51 @@ double VideoDecoder::Impl::resumeSeekPosition(double resumeAt) const
     return position >= 0.0 ? position : resumeAt;
 }
 
+// Called with the first picture after a seek of the demuxer, at T: a picture later than the
+// target means decoding did not begin at a key frame at or before it. Nothing is to be gained
+// once the demuxer was sent before the start.
+bool VideoDecoder::Impl::landedPastTarget(double t, double target)
+{
+    if (!landingUnchecked)
+        return false;
+    landingUnchecked = false;
+    if (target > 0.0 && t > target + 0.001 && landingPosition > beforeTheStart)
+        landingRetryDue = true;
+    return landingRetryDue;
+}
+
+// The input ended without a picture since the demuxer's seek: it landed past the last key frame.
+bool VideoDecoder::Impl::nothingDecodedSinceLanding(const DecodeRequest& request)
+{
+    if (landingUnchecked && request.target > 0.0 && landingPosition > beforeTheStart)
+        landingRetryDue = true;
+    return landingRetryDue;
+}
+
+void VideoDecoder::Impl::seekFurtherBack(DecodeRequest& request)
+{
+    // Back by a margin that doubles with every try, or less far when a key frame read before
+    // lies between (with room for the pictures decoded before it in display order).
+    landingMargin = landingMargin > 0.0 ? 2.0 * landingMargin : 1.0;
+    const double reorder = 4.0 / frameRateValue;
+    double position = landingPosition - landingMargin;
+    for (const double key : keyPacketTimes) {
+        if (key <= request.target && key - reorder < landingPosition)
+            position = std::max(position, key - reorder);
+    }
+    flushDecoders();
+    seekStream(position >= 0.0 ? position : beforeTheStart);
+    hasLastFrameTime = false;
+    request.inputEnded = false;
+    packetsWithoutFrame = 0;
+}
+
 void VideoDecoder::Impl::decodeStep(DecodeRequest& request)
 {
+    if (landingRetryDue) {
+        seekFurtherBack(request);
+        return;
+    }
     if (!request.inputEnded && !readAndSend(request))
         return;
     if (dav1dActive.load(std::memory_order_relaxed)) {
@@ -277,7 +327,7 @@ void VideoDecoder::Impl::receivePictures(DecodeRequest& request)
 
 void VideoDecoder::Impl::endOfInput(const DecodeRequest& request)
 {
-    if (!request.inputEnded)
+    if (!request.inputEnded || nothingDecodedSinceLanding(request))
         return;
     if (!frameSeen && packetsWithoutFrame > 0) {
         failUnsupported();

@@ -79,6 +79,8 @@ void VideoDecoder::Impl::requestFallback(double time)
 bool VideoDecoder::Impl::deliverFrame(AVFrame* frame, int serial, double target)
 {
     const double t = pictureTime(*frame);
+    if (landedPastTarget(t, target))
+        return false;
     if (timingPending && firstFrameMs < 0)
         firstFrameMs = millisecondsSince(seekStartNs);
     const bool beforeTarget = t < target - 0.001;

@@ -118,6 +118,14 @@ bool VideoDecoder::Impl::openCodec(bool allowHardware, std::string& error)
 void VideoDecoder::Impl::flushDecoders()
 {
     if (dav1dActive.load(std::memory_order_relaxed)) {
+        if (av1Drained) {
+            // dav1d 1.0 may wait forever in its next drain when a flush follows a drain at the
+            // end of a damaged stream; a fresh decoder has nothing to wait for.
+            closeDav1d();
+            if (!openDav1d())
+                failUnsupported();
+            return;
+        }
         dav1d_flush(dav1dContext);
         // dav1d forgets the sequence header on a flush; packets need not repeat it.
         sendAv1Configuration();

@@ -78,6 +78,7 @@ struct VideoDecoder::Impl {
     Dav1dContext* dav1dContext = nullptr;
     AVFrame* av1Frame = nullptr;
     std::vector<std::uint8_t> av1Configuration;  // sent again after every flush
+    bool av1Drained = false;                      // drained at the end of input since it opened
     bool fallbackRequested = false;
     double fallbackTime = 0.0;
     std::int32_t hardwareErrorsInRow = 0;
@@ -96,6 +97,13 @@ struct VideoDecoder::Impl {
     // Times of the latest key-frame packets read, oldest first: a resume seeks to one of them,
     // since some demuxers (MPEG-TS) seek to any packet, and pictures before a key frame are lost.
     std::deque<double> keyPacketTimes;
+    // Where the demuxer was last asked to seek, and whether a picture has come since: the first
+    // one shows whether decoding began at a key frame at or before the target (the MPEG-TS
+    // demuxer seeks to any packet, often past the key frame); if not, it seeks further back.
+    double landingPosition = 0.0;
+    bool landingUnchecked = false;
+    bool landingRetryDue = false;
+    double landingMargin = 0.0;  // how far the last try without a known key frame went back
 
     std::int64_t seekStartNs = 0;
     double seekCallMs = 0.0;
@@ -150,6 +158,9 @@ struct VideoDecoder::Impl {
     void seekStream(double seconds);
     void noteKeyPacket(const AVPacket& keyPacket);
     double resumeSeekPosition(double resumeAt) const;
+    bool landedPastTarget(double t, double target);
+    bool nothingDecodedSinceLanding(const DecodeRequest& request);
+    void seekFurtherBack(DecodeRequest& request);
     void resumeNearLastPicture(double& target, bool& inputEnded, double from);
     void restartReading(DecodeRequest& request);
 

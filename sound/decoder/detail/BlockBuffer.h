@@ -27,6 +27,8 @@ public:
     }
     void append(const std::uint8_t* bytes, std::uint64_t count)
     {
+        if (count == 0)
+            return;  // BYTES may be null then, and memcpy must not see it
         std::uint8_t* at = prepare(size_ + count) + size_;
         std::memcpy(at, bytes, count);
         size_ += count;
@@ -36,6 +38,8 @@ public:
     void dropFront(std::uint64_t bytes)
     {
         bytes = std::min(bytes, size_);
+        if (bytes == 0)
+            return;
         std::memmove(data(), data() + bytes, size_ - bytes);
         size_ -= bytes;
     }
@@ -50,6 +54,8 @@ public:
     std::uint64_t take(std::uint8_t* destination, std::uint64_t count)
     {
         count = std::min(count, unread());
+        if (count == 0)
+            return 0;
         std::memcpy(destination, data() + readOffset_, count);
         readOffset_ += count;
         return count;

@@ -23,6 +23,39 @@ bool skipDamaged(Impl& d)
     return true;
 }
 
+// Whether the current frame is what the resampler was set up to take.
+bool matchesResampler(const Impl& d)
+{
+    const AVFrame& frame = *d.frame;
+    return frame.format == d.resamplerFormat && frame.sample_rate == d.resamplerRate
+           && av_channel_layout_compare(&frame.ch_layout, &d.resamplerLayout) == 0;
+}
+
+// A frame in another layout, sample format or rate than the last (joined streams, a broadcast's
+// programme boundary): what the resampler still holds goes into the block first, then its input
+// side is set up for the frame; its output stays the engine's format.
+int followInputChange(Impl& d)
+{
+    const int held = swr_get_out_samples(d.resampler, 0);
+    if (held > 0) {
+        std::uint8_t* out = d.output.prepare(static_cast<std::uint64_t>(held) * d.format.blockAlign);
+        const int drained = swr_convert(d.resampler, &out, held, nullptr, 0);
+        if (drained < 0)
+            return drained;
+        d.output.setSize(static_cast<std::uint64_t>(drained) * d.format.blockAlign);
+    }
+    return setUpResampler(d, d.frame->ch_layout, static_cast<AVSampleFormat>(d.frame->format), d.frame->sample_rate);
+}
+
+// The current frame's length in frames of sourceRate.
+std::int64_t frameLength(const Impl& d)
+{
+    const int rate = d.frame->sample_rate;
+    if (rate == static_cast<int>(d.sourceRate))
+        return d.frame->nb_samples;
+    return av_rescale(d.frame->nb_samples, d.sourceRate, rate);
+}
+
 // Frames at the front of the current frame (starting at file frame FIRST, AV_NOPTS_VALUE when
 // unknown) that lie before the seek target; the whole frame is dropped (nullopt) when it ends at
 // or before the target.
@@ -34,7 +67,7 @@ std::optional<std::uint64_t> framesBeforeTarget(Impl& d, std::int64_t first)
     if (first == AV_NOPTS_VALUE)
         return 0;
     const auto target = static_cast<std::int64_t>(d.targetFrame);
-    if (first + d.frame->nb_samples <= target) {
+    if (first + frameLength(d) <= target) {
         d.skipToTarget = true;
         return std::nullopt;
     }
@@ -55,7 +88,24 @@ void noteDelivered(Impl& d, std::int64_t first, std::uint64_t converted)
 
 Step convertFrame(Impl& d, std::string& error)
 {
+    if (d.frame->ch_layout.nb_channels < 1 || d.frame->sample_rate < 1) {
+        av_frame_unref(d.frame);
+        if (skipDamaged(d))
+            return Step::Continue;
+        error = ffmpegMessage("Audio decoding failed: ", AVERROR_INVALIDDATA);
+        return Step::Failed;
+    }
     d.consecutiveErrors = 0;
+    if (!matchesResampler(d)) {
+        if (const int result = followInputChange(d); result < 0) {
+            av_frame_unref(d.frame);
+            error = ffmpegMessage("Audio samples could not be converted: ", result);
+            return Step::Failed;
+        }
+    }
+    // What the resampler held before a change; a seek restarts it, so nothing is held when frames
+    // before a target are dropped from the front.
+    const std::uint64_t held = d.output.size();
     const std::int64_t timestamp = d.frame->best_effort_timestamp;
     // The frame's first frame of the file, AV_NOPTS_VALUE when unknown.
     const std::int64_t first = timestamp != AV_NOPTS_VALUE ? d.frameOfTimestamp(timestamp) : AV_NOPTS_VALUE;
@@ -63,10 +113,10 @@ Step convertFrame(Impl& d, std::string& error)
     const int room = drop ? swr_get_out_samples(d.resampler, d.frame->nb_samples) : 0;
     if (room < 1) {
         av_frame_unref(d.frame);
-        return Step::Continue;
+        return held > 0 ? Step::BlockDone : Step::Continue;
     }
     const std::uint64_t blockAlign = d.format.blockAlign;
-    std::uint8_t* out = d.output.prepare(static_cast<std::uint64_t>(room) * blockAlign);
+    std::uint8_t* out = d.output.prepare(held + static_cast<std::uint64_t>(room) * blockAlign) + held;
     const int converted = swr_convert(d.resampler, &out, room, const_cast<const std::uint8_t**>(d.frame->extended_data),
                                       d.frame->nb_samples);
     av_frame_unref(d.frame);
@@ -74,7 +124,7 @@ Step convertFrame(Impl& d, std::string& error)
         error = ffmpegMessage("Audio samples could not be converted: ", converted);
         return Step::Failed;
     }
-    d.output.setSize(static_cast<std::uint64_t>(converted) * blockAlign);
+    d.output.setSize(held + static_cast<std::uint64_t>(converted) * blockAlign);
     d.output.dropFront(*drop * blockAlign);
     noteDelivered(d, first, static_cast<std::uint64_t>(converted));
     return d.output.size() > 0 ? Step::BlockDone : Step::Continue;
@@ -189,6 +239,28 @@ Step decodeStep(Impl& d, std::string& error)
 }
 
 }  // namespace
+
+int setUpResampler(Impl& d, const AVChannelLayout& inputLayout, AVSampleFormat inputFormat, int inputRate)
+{
+    // Made apart and swapped in only when ready: a failure keeps the last resampler, so that the
+    // decoder always holds one to restart after a seek.
+    SwrContext* fresh = nullptr;
+    int result = swr_alloc_set_opts2(&fresh, &d.outputLayout, AV_SAMPLE_FMT_DBL, static_cast<int>(d.sourceRate),
+                                     const_cast<AVChannelLayout*>(&inputLayout), inputFormat, inputRate, 0, nullptr);
+    if (result >= 0)
+        result = swr_init(fresh);
+    if (result >= 0)
+        result = av_channel_layout_copy(&d.resamplerLayout, &inputLayout);
+    if (result < 0) {
+        swr_free(&fresh);
+        return result;
+    }
+    swr_free(&d.resampler);
+    d.resampler = fresh;
+    d.resamplerFormat = inputFormat;
+    d.resamplerRate = inputRate;
+    return result;
+}
 
 bool decodePcm(Impl& d, std::string& error)
 {

@@ -37,6 +37,12 @@ struct AudioFileDecoder::Impl {
     AVFrame* frame = nullptr;
     SwrContext* resampler = nullptr;
     int streamIndex = -1;
+    // The resampler's output layout (the engine's, fixed at open) and the input it was last set up
+    // for; a decoded frame in another layout, sample format or rate sets the input up again.
+    AVChannelLayout outputLayout{};
+    AVChannelLayout resamplerLayout{};
+    AVSampleFormat resamplerFormat = AV_SAMPLE_FMT_NONE;
+    int resamplerRate = 0;
 
     // The source description.
     std::uint32_t sourceRate = 0;

@@ -29,6 +29,16 @@ std::uint64_t estimatedDataBytes(const Impl& d)
     return bytes > 0 ? static_cast<std::uint64_t>(bytes) : 0;
 }
 
+// A count of data bytes per channel, or 0 when it is beyond what the file holds (a damaged
+// header): DSD is stored uncompressed.
+std::uint64_t withinTheFile(const Impl& d, std::uint64_t bytesPerChannel)
+{
+    const std::int64_t fileBytes = inputBytes(d);
+    if (fileBytes == 0)
+        return bytesPerChannel;
+    return bytesPerChannel <= static_cast<std::uint64_t>(fileBytes) / d.channels ? bytesPerChannel : 0;
+}
+
 void describeDsd(Impl& d)
 {
     d.validBits = 1;
@@ -122,9 +132,9 @@ bool openDsd(Impl& d, const std::filesystem::path& path, std::string& error)
         return false;
     }
     describeDsd(d);
-    d.dsdDataBytes = dsdDataBytesPerChannel(path, d.channels);
+    d.dsdDataBytes = withinTheFile(d, dsdDataBytesPerChannel(path, d.channels));
     if (d.dsdDataBytes == 0)
-        d.dsdDataBytes = estimatedDataBytes(d);
+        d.dsdDataBytes = withinTheFile(d, estimatedDataBytes(d));
     d.lengthFrames = d.dsdDataBytes / d.dsdBytesPerFrame;
     d.dsdFirstPacket = true;
     d.dsdFlushed = false;

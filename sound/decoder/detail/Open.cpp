@@ -2,12 +2,14 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <optional>
 
 extern "C" {
 #include <libavutil/parseutils.h>
 }
 
 #include "media/probe/FfmpegError.h"
+#include "media/probe/SoundLength.h"
 #include "sound/decoder/detail/Operations.h"
 #include "sound/decoder/detail/Seams.h"
 #include "sound/fold/StereoFold.h"
@@ -200,16 +202,9 @@ bool describeSource(Impl& d, const std::filesystem::path& path, std::string& err
 
 bool prepareConversion(Impl& d, std::string& error)
 {
-    AVChannelLayout outLayout{};
-    int result = av_channel_layout_copy(&outLayout, &d.codec->ch_layout);
-    if (result >= 0) {
-        const int rate = static_cast<int>(d.sourceRate);
-        result = swr_alloc_set_opts2(&d.resampler, &outLayout, AV_SAMPLE_FMT_DBL, rate, &d.codec->ch_layout,
-                                     d.codec->sample_fmt, rate, 0, nullptr);
-    }
-    av_channel_layout_uninit(&outLayout);
+    int result = av_channel_layout_copy(&d.outputLayout, &d.codec->ch_layout);
     if (result >= 0)
-        result = swr_init(d.resampler);
+        result = setUpResampler(d, d.codec->ch_layout, d.codec->sample_fmt, static_cast<int>(d.sourceRate));
     if (result < 0) {
         error = ffmpegMessage("The audio output format could not be prepared: ", result);
         return false;
@@ -246,6 +241,14 @@ std::int64_t taggedMicroseconds(const AVStream* stream)
     return std::max<std::int64_t>(microseconds, 0);
 }
 
+// Whether a length of FRAMES (of sourceRate) fits what the file's size can hold: a length beyond
+// it came from a damaged header (a FLAC total, an MP3 frame count) and is no length.
+bool fitsTheFile(const Impl& d, std::int64_t frames)
+{
+    const std::optional<double> longest = CorvelaneVideo::longestSound(*d.stream()->codecpar, inputBytes(d));
+    return !longest || static_cast<double>(frames) <= *longest * d.sourceRate;
+}
+
 void measureLength(Impl& d)
 {
     if (d.isDsd && d.lengthFrames != 0)
@@ -259,7 +262,7 @@ void measureLength(Impl& d)
         length = av_rescale_q(tagged, AV_TIME_BASE_Q, frames);
     else if (d.input->duration != AV_NOPTS_VALUE && d.input->duration > 0)
         length = av_rescale_q(d.input->duration, AV_TIME_BASE_Q, frames);
-    d.lengthFrames = length > 0 ? static_cast<std::uint64_t>(length) : 0;
+    d.lengthFrames = length > 0 && fitsTheFile(d, length) ? static_cast<std::uint64_t>(length) : 0;
 
     const std::int64_t preSkip = stream->codecpar->initial_padding;
     if (d.codec->codec_id == AV_CODEC_ID_OPUS && preSkip > 0 && static_cast<std::uint64_t>(preSkip) < d.lengthFrames)
@@ -279,6 +282,12 @@ int reopenInput(Impl& d)
                         || d.stream()->codecpar->codec_id != d.codec->codec_id))
         result = AVERROR_STREAM_NOT_FOUND;
     return result;
+}
+
+std::int64_t inputBytes(const Impl& d)
+{
+    const std::int64_t size = d.input->pb != nullptr ? avio_size(d.input->pb) : 0;
+    return std::max<std::int64_t>(size, 0);
 }
 
 std::string ffmpegMessage(const char* prefix, int code)
@@ -348,6 +357,10 @@ void closeStream(Impl& d)
     BackendRegistry::instance().clear(&d.format);
 
     swr_free(&d.resampler);
+    av_channel_layout_uninit(&d.outputLayout);
+    av_channel_layout_uninit(&d.resamplerLayout);
+    d.resamplerFormat = AV_SAMPLE_FMT_NONE;
+    d.resamplerRate = 0;
     av_frame_free(&d.frame);
     av_packet_free(&d.packet);
     avcodec_free_context(&d.codec);

@@ -25,6 +25,11 @@ void resetBuffers(AudioFileDecoder::Impl& d);
 // result of av_seek_frame.
 int repositionDemuxer(AudioFileDecoder::Impl& d, std::uint64_t fileFrame);
 
+// (Re)makes libswresample for the input INPUTLAYOUT, INPUTFORMAT, INPUTRATE and the output in
+// d.outputLayout as interleaved doubles at d.sourceRate; the result of swr_init.
+int setUpResampler(AudioFileDecoder::Impl& d, const AVChannelLayout& inputLayout, AVSampleFormat inputFormat,
+                   int inputRate);
+
 // Flushes the decoder, restarts libswresample and resets the buffers; the result of swr_init.
 int restartPcm(AudioFileDecoder::Impl& d);
 
@@ -34,6 +39,9 @@ int reopenInput(AudioFileDecoder::Impl& d);
 
 // Files the SourceFormat under the address of d.format in the output registry.
 void publishSource(AudioFileDecoder::Impl& d);
+
+// The size in bytes of the open file, 0 when unknown.
+std::int64_t inputBytes(const AudioFileDecoder::Impl& d);
 
 // FFmpeg's code as "PREFIX" + its text.
 std::string ffmpegMessage(const char* prefix, int code);

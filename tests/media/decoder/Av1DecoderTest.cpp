@@ -117,7 +117,8 @@ void PrintTo(const Av1SeekCase& c, std::ostream* out)
 class Av1Seek : public ::testing::TestWithParam<Av1SeekCase> {};
 
 // dav1d holds pictures in its frame threads while packets come in: after a seek every picture
-// from the first one on still comes out once, in order, up to the last one of the file.
+// from the first one on still comes out once, in order, up to the last one of the file; and
+// again after the same seek from the end, once dav1d was drained there.
 TEST_P(Av1Seek, EveryPictureAfterTheSeekUpToTheEnd)
 {
     const Av1SeekCase& c = GetParam();
@@ -125,17 +126,20 @@ TEST_P(Av1Seek, EveryPictureAfterTheSeekUpToTheEnd)
     auto decoder = openDecoder(decoderClip(c.clip));
     decoder->start();
     ASSERT_TRUE(waitFront(*decoder));
-    if (c.keyFrame)
-        decoder->seekToKeyFrame(c.target);
-    else
-        decoder->seek(c.target);
-    const std::vector<Picture> pictures = pullAll(*decoder);
-    EXPECT_EQ(decoder->errorText(), "");
-    ASSERT_EQ(static_cast<int>(pictures.size()), 50 - c.firstIndex);
-    for (std::size_t i = 0; i < pictures.size(); ++i) {
-        const std::size_t k = static_cast<std::size_t>(c.firstIndex) + i;
-        EXPECT_NEAR(pictures[i]->time, k / 25.0, 1e-3) << "picture " << k;
-        expectSamePicture(*pictures[i], reference, k, false);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        if (c.keyFrame)
+            decoder->seekToKeyFrame(c.target);
+        else
+            decoder->seek(c.target);
+        const std::vector<Picture> pictures = pullAll(*decoder);
+        EXPECT_EQ(decoder->errorText(), "");
+        ASSERT_EQ(static_cast<int>(pictures.size()), 50 - c.firstIndex);
+        for (std::size_t i = 0; i < pictures.size(); ++i) {
+            const std::size_t k = static_cast<std::size_t>(c.firstIndex) + i;
+            EXPECT_NEAR(pictures[i]->time, k / 25.0, 1e-3) << "picture " << k;
+            expectSamePicture(*pictures[i], reference, k, false);
+        }
     }
 }
 

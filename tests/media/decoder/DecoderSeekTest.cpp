@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <random>
 #include <regex>
 #include <thread>
@@ -178,6 +179,61 @@ TEST(DecoderSeek, KeyFrameTimesCountFromTheStart)
     EXPECT_NEAR(decoder->keyFrameBefore(1.5), 1.0, 1e-6);
     EXPECT_NEAR(decoder->keyFrameBefore(2.9), 2.0, 1e-6);
 }
+
+struct TransportCase {
+    const char* name;
+    const char* clip;
+    bool playFirst;  // seek while playing, after pictures were shown, or before the thread starts
+};
+
+void PrintTo(const TransportCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class TransportStreamSeek : public ::testing::TestWithParam<TransportCase> {};
+
+// MPEG-TS clips of 100 pictures (the first at 5.3 ms past the file's start of 1.4 s) with key
+// frames every second and AC-3 sound. Their demuxer seeks to any packet, often after the key
+// frame; every exact seek must still show the picture at its target first.
+TEST_P(TransportStreamSeek, ShowsTheTargetPictureFirstInEveryGroup)
+{
+    const TransportCase& c = GetParam();
+    auto decoder = openDecoder(decoderClip(c.clip));
+    decoder->start();
+    const Picture zero = waitFront(*decoder);
+    ASSERT_TRUE(zero);
+    ASSERT_EQ(clipIndex(*zero), 0);
+    const double offset = zero->time;
+    decoder->stop();
+    for (const double target : {0.5, 0.96, 1.2, 1.73, 2.2, 2.5, 3.1, 3.6, 3.96}) {
+        auto seeker = openDecoder(decoderClip(c.clip));
+        if (c.playFirst) {
+            seeker->start();
+            ASSERT_TRUE(waitFront(*seeker));
+            seeker->seek(target);
+        } else {
+            seeker->seek(target);
+            seeker->start();
+        }
+        const int expected = static_cast<int>(std::ceil((target - 0.001 - offset) / frameStep));
+        const std::vector<Picture> pictures = pullAll(*seeker);
+        EXPECT_EQ(seeker->errorText(), "") << target;
+        ASSERT_EQ(static_cast<int>(pictures.size()), 100 - expected) << target;
+        EXPECT_EQ(clipIndex(*pictures.front()), expected) << target;
+        EXPECT_NEAR(pictures.front()->time, offset + expected * frameStep, 1e-3) << target;
+        for (std::size_t i = 1; i < pictures.size(); ++i)
+            ASSERT_EQ(clipIndex(*pictures[i]), expected + static_cast<int>(i)) << target;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clips, TransportStreamSeek,
+    ::testing::Values(TransportCase{"before_start", "keys-ac3.ts", false},
+                      TransportCase{"while_playing", "keys-ac3.ts", true},
+                      TransportCase{"b_frames_before_start", "keys-bframes.ts", false},
+                      TransportCase{"b_frames_while_playing", "keys-bframes.ts", true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace CorvelaneTest

@@ -80,7 +80,8 @@ std::vector<std::uint8_t> ffmpegPcm(const std::filesystem::path& file, int audio
 std::vector<double> asSamples(const std::vector<std::uint8_t>& bytes)
 {
     std::vector<double> samples(bytes.size() / sizeof(double));
-    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(double));
+    if (!samples.empty())
+        std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(double));
     return samples;
 }
 

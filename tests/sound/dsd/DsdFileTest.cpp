@@ -208,10 +208,46 @@ TEST_F(DsdFile, TruncatedDataEndsWhereTheBytesDo)
     AudioFileDecoder decoder;
     std::string error;
     ASSERT_TRUE(decoder.open(dir / "cut.dsf", error)) << error;
-    EXPECT_EQ(decoder.lengthFrames(), 20480u);  // what the header declares
+    // The header declares 20480 frames, more than the file holds: the length is FFmpeg's estimate.
+    EXPECT_LE(decoder.lengthFrames(), 4u * 4096 / 2);
     const std::vector<double> samples = decodeAll(decoder);
     EXPECT_TRUE(decoder.lastError().empty());
     EXPECT_EQ(samples.size(), 2u * 4 * 4096 / 2);
+}
+
+TEST_F(DsdFile, SampleCountBeyondTheFileIsNoLength)
+{
+    writeDsf(dir / "a.dsf", dsd64, stereoTones(dsd64, 40960));
+    std::vector<std::uint8_t> bytes = readBytes(dir / "a.dsf");
+    std::fill_n(bytes.begin() + 64, 8, 0xFF);  // the sample count per channel
+    writeBytes(dir / "absurd.dsf", bytes.data(), bytes.size());
+    AudioFileDecoder decoder;
+    std::string error;
+    ASSERT_TRUE(decoder.open(dir / "absurd.dsf", error)) << error;
+    EXPECT_LE(decoder.lengthFrames(), bytes.size() / 2 / 2);
+    EXPECT_EQ(decodeAll(decoder).size(), 2u * 40960 / 2);
+    EXPECT_TRUE(decoder.lastError().empty()) << decoder.lastError();
+    // A seek lands in the data and delivers the rest of it.
+    ASSERT_TRUE(decoder.seek(10240, error)) << error;
+    EXPECT_EQ(decodeAll(decoder).size(), 2u * (20480 - 10240));
+}
+
+TEST(DsdHeaderOnly, OpensAndEndsAtOnce)
+{
+    TempDir dir;
+    writeDsf(dir / "empty.dsf", dsd64, {DsdChannel(), DsdChannel()});
+    writeDsdiff(dir / "empty.dff", dsd64, {DsdChannel(), DsdChannel()});
+    for (const char* name : {"empty.dsf", "empty.dff"}) {
+        AudioFileDecoder decoder;
+        std::string error;
+        if (!decoder.open(dir / name, error)) {
+            EXPECT_FALSE(error.empty()) << name;
+            continue;
+        }
+        EXPECT_EQ(decoder.lengthFrames(), 0u) << name;
+        EXPECT_TRUE(decodeAll(decoder).empty()) << name;
+        EXPECT_TRUE(decoder.lastError().empty()) << name << ": " << decoder.lastError();
+    }
 }
 
 }  // namespace
