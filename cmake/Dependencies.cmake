@@ -13,4 +13,4 @@ pkg_check_modules(OPENGL IMPORTED_TARGET gl)
 pkg_check_modules(XCB IMPORTED_TARGET xcb xcb-shm xcb-randr)
 pkg_check_modules(SPIRV_CROSS IMPORTED_TARGET spirv-cross-c-shared)
 
-find_package(Qt6 COMPONENTS Core Gui Widgets Network)
+find_package(Qt6 COMPONENTS Core Gui Widgets Network Test)
