@@ -49,7 +49,8 @@ void prepareWindowTestProcess()
 {
     if (!root().empty())
         return;
-    char pattern[] = "/tmp/corvelane-window-test-XXXXXX";
+    // Short: local sockets live below it, and their paths hold at most 107 bytes.
+    char pattern[] = "/tmp/cvw-XXXXXX";
     root() = mkdtemp(pattern);
     setenv("HOME", makeFolder("home").c_str(), 1);
     setenv("XDG_CONFIG_HOME", makeFolder("config").c_str(), 1);
