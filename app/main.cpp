@@ -6,6 +6,7 @@
 #include "reports/CrashHandler.h"
 #include "reports/prompt/CrashPrompt.h"
 #include "tools/dialogs/MultiViewWindow.h"
+#include "version/Version.h"
 #include "window/jobs/DetachedJob.h"
 #include "window/main/MainWindow.h"
 #include "window/theme/StyleSheet.h"
@@ -65,7 +66,7 @@ int main(int argc, char** argv)
     applyApplicationIdentity(app);
     installTitleBarStyler(app);
     const QString folder = dataFolder();
-    installCrashHandler(folder.toStdWString(), "2.2.0");
+    installCrashHandler(folder.toStdWString(), kVersionText);
     if (QCoreApplication::arguments().contains(QStringLiteral("--crash-test")))
         crashForTest();
     app.setStyleSheet(applicationStyleSheet());

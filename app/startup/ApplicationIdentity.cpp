@@ -6,6 +6,7 @@
 #include "playback/settings/SoundSettings.h"
 #include "render/settings/ImageSettings.h"
 #include "render/settings/SubtitleAppearance.h"
+#include "version/Version.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -21,7 +22,7 @@ void applyApplicationIdentity(QApplication& app)
     for (const char* name : {":/icon-256.bmp", ":/icon-64.bmp", ":/icon-32.bmp", ":/icon-16.bmp"})
         icon.addFile(QString::fromLatin1(name));
     QGuiApplication::setWindowIcon(icon);
-    QCoreApplication::setApplicationVersion(QStringLiteral("2.2.0"));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(kVersionText));
     app.setStyle(QStringLiteral("Fusion"));
 }
 

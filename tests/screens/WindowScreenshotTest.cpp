@@ -2,6 +2,7 @@
 #include "tests/support/WindowTestKit.h"
 
 #include "library/pages/Sidebar.h"
+#include "media/picture/VideoFrame.h"
 #include "render/widget/VideoRenderer.h"
 #include "window/main/MainWindow.h"
 #include "window/theme/StyleSheet.h"
@@ -116,6 +117,9 @@ TEST_F(Screens, PlayerPageShowsThePlayingClip)
     shot("player-page");
     EXPECT_TRUE(grey) << describe(image.pixel(centre)).toStdString();
     EXPECT_EQ(window->controller->state, PlaybackController::Playing);
+    const auto picture = window->controller->lastShownPicture();
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->width, 320);
 }
 
 TEST_F(Screens, NarrowFormsHideTheSidebarAndShortenTheTopBar)
