@@ -8,6 +8,7 @@
 #include "platform/window/WinWindow.h"
 #include "render/widget/VideoRenderer.h"
 #include "tools/dialogs/MultiViewWindow.h"
+#include "tools/dialogs/TrimDialog.h"
 #include "window/controls/ControlBar.h"
 #include "window/controls/PreviewPopup.h"
 #include "window/controls/TimelinePreviews.h"
@@ -144,8 +145,9 @@ MainWindow::MainWindow(std::unique_ptr<Corvelane::IAudioBackend> output, QWidget
     setupTimers();
     readSecondSettings();
 
-    QTimer::singleShot(1500, this, [] {
-        // The automatic update check comes with the update entry.
+    QTimer::singleShot(1500, this, [this] {
+        if (QSettings().value(settingKeys::kAutomaticUpdates, true).toBool())
+            checkForUpdates(true);
     });
     qApp->installEventFilter(this);
     lastActivity = elapsedMs();
@@ -329,6 +331,8 @@ void MainWindow::connectController()
     connect(c, &PlaybackController::speedChanged, this, [this](double speed) {
         controlBar->setSpeedText(QString::number(speed, 'g', 3) + QStringLiteral("×"));
     });
+    connect(c, &PlaybackController::soundSettingsRejected, this, &MainWindow::syncSoundSettings);
+    connect(c, &PlaybackController::problemObserved, this, &MainWindow::offerReport);
     connect(c, &PlaybackController::soundFellBackToShared, this, [this] {
         showMessage(translateUi(QStringLiteral("The sound device is held by another program in exclusive mode: the "
                                                "sound plays through the Windows mixer.")),
@@ -353,18 +357,38 @@ void MainWindow::connectControlBar()
         controller->setMuted(muted);
         controlBar->setMuted(muted);
     });
+    connect(controlBar, &ControlBar::audioTracksRequested, this, &MainWindow::showAudioTrackMenu);
+    connect(controlBar, &ControlBar::subtitlesRequested, this, &MainWindow::showSubtitleMenu);
+    connect(controlBar, &ControlBar::speedRequested, this, &MainWindow::showSpeedMenu);
+    connect(controlBar, &ControlBar::formatRequested, this, &MainWindow::showFormatMenu);
+    connect(controlBar, &ControlBar::previousRequested, this, [this] { playNeighbour(-1); });
+    connect(controlBar, &ControlBar::nextRequested, this, [this] { playNeighbour(+1); });
     connect(controlBar, &ControlBar::fullscreenRequested, this, [this] {
         QTimer::singleShot(0, this, [this] { setFullScreen(!fullScreen); });
     });
+    connect(controlBar, &ControlBar::previewHover, this, &MainWindow::showPreviewAt);
+    connect(controlBar, &ControlBar::previewEnded, this, &MainWindow::hidePreview);
+    connect(timelinePreviews, &TimelinePreviews::ready, this, &MainWindow::updatePreviewPopup);
 }
 
 void MainWindow::connectLibraryPages()
 {
     connect(sidebar, &Sidebar::pageRequested, this, &MainWindow::showPage);
     connect(sidebar, &Sidebar::toolRequested, this, [this](Sidebar::Tool tool) {
-        if (tool == Sidebar::MultiView)
-            showMultiView();
+        switch (tool) {
+        case Sidebar::Analyzer: showAnalyzer(); break;
+        case Sidebar::ContactSheet: makeContactSheet(4, 6); break;
+        case Sidebar::TrimVideo: showTrim(); break;
+        case Sidebar::Converter: showConverter(); break;
+        case Sidebar::ExtractAudio:
+            showTrim();
+            if (trimDialog)
+                trimDialog->setMode(1);
+            break;
+        case Sidebar::MultiView: showMultiView(); break;
+        }
     });
+    connect(sidebar, &Sidebar::aboutRequested, this, &MainWindow::showAbout);
     connect(sidebar, &Sidebar::pageChanged, this, [this] { updateChrome(); });
     connect(startPage, &WelcomeView::playRequested, this, [this](const QString& path) { openFile(path); });
     connect(startPage, &WelcomeView::seeAllRequested, this, [this](WelcomeView::Section section) {
@@ -378,7 +402,12 @@ void MainWindow::connectLibraryPages()
         if (openFile(path))
             showLibrary(false);
     });
+    connect(libraryView, &LibraryView::playlistPlayRequested, this, [this](qlonglong id, int index) {
+        if (playPlaylist(id, index))
+            showLibrary(false);
+    });
     connect(libraryView, &LibraryView::closeRequested, this, [this] { showLibrary(false); });
+    connect(libraryView, &LibraryView::deleteFileRequested, this, &MainWindow::deleteFromDisk);
 }
 
 void MainWindow::readFirstSettings()

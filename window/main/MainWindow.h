@@ -96,6 +96,24 @@ public:
     void startAutoNext();
     void openReportDialog(const QString& reason, const QString& crashTextPath);
     void showMultiView();
+    void showAudioTrackMenu();
+    void showSubtitleMenu();
+    void showSpeedMenu();
+    void showFormatMenu();
+    void playNeighbour(int direction);
+    bool playPlaylist(qint64 playlistId, int index);
+    void showPreviewAt(double seconds, const QPoint& onBar, const QPoint& onScreen);
+    void hidePreview();
+    void updatePreviewPopup();
+    void syncSoundSettings();
+    void offerReport(const QString& reason);
+    void showAbout();
+    void checkForUpdates(bool silent);
+    void showAnalyzer();
+    void makeContactSheet(int columns, int rows);
+    void showTrim();
+    void showConverter();
+    void deleteFromDisk(const QString& path);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -105,6 +105,38 @@ void MainWindow::startAutoNext() {}
 
 void MainWindow::openReportDialog(const QString&, const QString&) {}
 
+void MainWindow::syncSoundSettings()
+{
+    soundPanel->setSettings(controller->soundSettings);
+    QSettings().setValue(settingKeys::kSound, QString::fromStdString(soundSettingsToText(controller->soundSettings)));
+}
+
+// The menus, previews, tools, About, the report offer and the file actions are entry points
+// that their own parts of the window fill in; until then they leave everything as it is.
+void MainWindow::showAudioTrackMenu() {}
+void MainWindow::showSubtitleMenu() {}
+void MainWindow::showSpeedMenu() {}
+void MainWindow::showFormatMenu() {}
+void MainWindow::playNeighbour(int) {}
+bool MainWindow::playPlaylist(qint64, int) { return false; }
+void MainWindow::showPreviewAt(double seconds, const QPoint& onBar, const QPoint& onScreen)
+{
+    previewHovering = true;
+    previewSeconds = seconds;
+    previewOnBar = onBar;
+    previewOnScreen = onScreen;
+}
+void MainWindow::hidePreview() { previewHovering = false; }
+void MainWindow::updatePreviewPopup() {}
+void MainWindow::offerReport(const QString&) {}
+void MainWindow::showAbout() {}
+void MainWindow::checkForUpdates(bool) {}
+void MainWindow::showAnalyzer() {}
+void MainWindow::makeContactSheet(int, int) {}
+void MainWindow::showTrim() {}
+void MainWindow::showConverter() {}
+void MainWindow::deleteFromDisk(const QString&) {}
+
 void MainWindow::showMultiView()
 {
     if (!multiView) {
