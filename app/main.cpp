@@ -4,7 +4,6 @@
 
 #include "i18n/Translate.h"
 #include "reports/CrashHandler.h"
-#include "reports/prompt/CrashPrompt.h"
 #include "tools/dialogs/MultiViewWindow.h"
 #include "version/Version.h"
 #include "window/jobs/DetachedJob.h"
@@ -12,7 +11,6 @@
 #include "window/theme/StyleSheet.h"
 
 #include <QApplication>
-#include <QTimer>
 
 #include <clocale>
 #include <cstdlib>
@@ -46,9 +44,7 @@ int runPlayer(QApplication& app, const QString& folder, const QString& first)
 {
     MainWindow window;
     window.show();
-    const std::wstring report = takePendingCrashReport(folder.toStdWString());
-    if (!report.empty())
-        QTimer::singleShot(700, &window, [&window, folder, report] { showCrashPrompt(&window, folder, report); });
+    scheduleCrashPrompt(&window, folder, takePendingCrashReport(folder.toStdWString()));
     if (!first.isEmpty())
         window.openFile(first);
     else

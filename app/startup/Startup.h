@@ -8,7 +8,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
+
 class QApplication;
+class QWidget;
 
 namespace CorvelaneVideo {
 
@@ -21,6 +24,10 @@ bool isAnotherInstanceRunning();
 win::BOOL findMainWindowProc(win::HWND window, win::LPARAM parameter);
 // True when the running instance accepted PATH.
 bool handOffToRunningInstance(const QString& path);
+
+// After a crash: the prompt 700 ms from now, unless WINDOW is gone by then. Nothing for an
+// empty REPORT.
+void scheduleCrashPrompt(QWidget* window, const QString& dataFolder, const std::wstring& report);
 
 // The first argument as it is handed off or opened: an existing relative path made absolute
 // (the running instance has its own working folder), anything else unchanged.

@@ -1,3 +1,4 @@
+// The application's identity, the meta types, the first argument and the crash prompt's timer.
 #include "app/startup/Startup.h"
 
 #include "library/pages/Sidebar.h"
@@ -6,11 +7,13 @@
 #include "playback/settings/SoundSettings.h"
 #include "render/settings/ImageSettings.h"
 #include "render/settings/SubtitleAppearance.h"
+#include "reports/prompt/CrashPrompt.h"
 #include "version/Version.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
+#include <QTimer>
 
 namespace CorvelaneVideo {
 
@@ -35,6 +38,13 @@ void registerMetaTypes()
     qRegisterMetaType<Sidebar::Page>("CorvelaneVideo::Sidebar::Page");
     qRegisterMetaType<Sidebar::Tool>("CorvelaneVideo::Sidebar::Tool");
     qRegisterMetaType<WelcomeView::Section>("CorvelaneVideo::WelcomeView::Section");
+}
+
+void scheduleCrashPrompt(QWidget* window, const QString& dataFolder, const std::wstring& report)
+{
+    if (report.empty())
+        return;
+    QTimer::singleShot(700, window, [window, dataFolder, report] { showCrashPrompt(window, dataFolder, report); });
 }
 
 QString firstArgument(const QStringList& arguments)
