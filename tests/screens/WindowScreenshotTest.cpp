@@ -30,10 +30,7 @@ class Screens : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QCoreApplication::setOrganizationName("Corvelane");
-        QCoreApplication::setApplicationName("CorvelaneVideo");
-        QCoreApplication::setApplicationVersion("2.2.0");
-        QSettings().clear();
+        CorvelaneTest::startWithFreshSettings();
         qApp->setStyle(QStringLiteral("Fusion"));
         qApp->setStyleSheet(applicationStyleSheet());
         window = std::make_unique<MainWindow>();

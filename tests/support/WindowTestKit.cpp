@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QSettings>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -69,6 +70,14 @@ void prepareWindowTestProcess()
 }
 
 std::filesystem::path windowTestRoot() { return root(); }
+
+void startWithFreshSettings()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Corvelane"));
+    QCoreApplication::setApplicationName(QStringLiteral("CorvelaneVideo"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("2.2.0"));
+    QSettings().clear();
+}
 
 VirtualSound::VirtualSound()
 {

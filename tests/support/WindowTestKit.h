@@ -23,6 +23,10 @@ void prepareWindowTestProcess();
 // The process's own folder that holds the others.
 std::filesystem::path windowTestRoot();
 
+// The program's organisation, application name and version on the application object, and an
+// empty settings store under them: what a first start of the player sees.
+void startWithFreshSettings();
+
 // Virtual sound endpoints (one standard endpoint, real-time) while the object lives, so the
 // default sound output of a window plays without a sound card.
 class VirtualSound {

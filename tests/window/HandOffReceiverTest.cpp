@@ -64,9 +64,7 @@ class Receiver : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QCoreApplication::setOrganizationName("Corvelane");
-        QCoreApplication::setApplicationName("CorvelaneVideo");
-        QSettings().clear();
+        CorvelaneTest::startWithFreshSettings();
         window = std::make_unique<MainWindow>();
         window->show();
         channel = QString::fromStdString(win::windowseam::channelPath(u"CorvelaneVideo.MainWindow"));

@@ -26,10 +26,7 @@ class WindowFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QCoreApplication::setOrganizationName("Corvelane");
-        QCoreApplication::setApplicationName("CorvelaneVideo");
-        QCoreApplication::setApplicationVersion("2.2.0");
-        QSettings().clear();
+        CorvelaneTest::startWithFreshSettings();
     }
     void TearDown() override { QSettings().clear(); }
 };

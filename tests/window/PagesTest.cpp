@@ -24,10 +24,7 @@ class PagesFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QCoreApplication::setOrganizationName("Corvelane");
-        QCoreApplication::setApplicationName("CorvelaneVideo");
-        QCoreApplication::setApplicationVersion("2.2.0");
-        QSettings().clear();
+        CorvelaneTest::startWithFreshSettings();
         window = std::make_unique<MainWindow>();
         window->show();
     }

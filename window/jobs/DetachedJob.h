@@ -19,11 +19,12 @@ bool startDetachedJob(std::function<void()> work);
 // Queues RESULT on the application object unless the gate is closed.
 void postToGui(std::function<void()> result);
 
-// Queues RESULT for TARGET: it runs only while TARGET still exists.
+// Queues RESULT for the guarded window or dialog: it runs only while that still exists. The
+// guard is made on the GUI thread when the job starts and copied into it.
 template <typename Target, typename Result>
-void postToGuiFor(Target* target, Result result)
+void postToGuiFor(QPointer<Target> guard, Result result)
 {
-    postToGui([guard = QPointer<Target>(target), result = std::move(result)]() mutable {
+    postToGui([guard = std::move(guard), result = std::move(result)]() mutable {
         if (guard)
             result(guard.data());
     });
