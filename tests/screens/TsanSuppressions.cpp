@@ -1,5 +1,7 @@
-// The screenshots play a clip: FFmpeg's worker threads, the Mesa rasterizer's and Qt's event
-// queue hand buffers over inside libraries ThreadSanitizer does not instrument.
+// The screenshots play a clip on a real X server: FFmpeg's worker threads, the Mesa rasterizer's,
+// Qt's X event reader, its image conversion pool and its event queue hand buffers over inside
+// libraries ThreadSanitizer does not instrument. The program's own threads are proven in the
+// window and playback suites, which suppress far less.
 extern "C" const char* __tsan_default_suppressions()
 {
     return "race:libavcodec.so\n"
@@ -11,6 +13,7 @@ extern "C" const char* __tsan_default_suppressions()
            "race:libgallium\n"
            "race:swrast_dri.so\n"
            "race:libLLVM\n"
-           "race:QMetaObject::invokeMethod\n"
-           "race:QMetaMethod::invoke\n";
+           "race:libQt6XcbQpa.so\n"
+           "race:libQt6Gui.so\n"
+           "race:libQt6Core.so\n";
 }

@@ -30,7 +30,14 @@ void postToGui(std::function<void()> result)
     QCoreApplication* app = QCoreApplication::instance();
     if (!gateOpen || !app)
         return;
-    QMetaObject::invokeMethod(app, std::move(result), Qt::QueuedConnection);
+    // Taking the gate again on the GUI thread orders the result after everything its job wrote.
+    QMetaObject::invokeMethod(
+        app,
+        [result = std::move(result)] {
+            { std::lock_guard order(gateMutex); }
+            result();
+        },
+        Qt::QueuedConnection);
 }
 
 void closeGuiGate()
