@@ -27,6 +27,13 @@ TEST(HandOffMessage, RoundTripsAPath)
     EXPECT_EQ(readHandOff(&empty), QString());
 }
 
+TEST(HandOffMessage, KeepsALeadingByteOrderMarkCharacter)
+{
+    const std::u16string units = u"\uFEFFname.mkv";
+    const win::COPYDATASTRUCT data = makeHandOff(units);
+    EXPECT_EQ(readHandOff(&data)->size(), 9);
+}
+
 TEST(HandOffMessage, TakesOnlyTheUnitsBeforeTheLastAndIgnoresWhatFollows)
 {
     char16_t units[] = u"abcXY";

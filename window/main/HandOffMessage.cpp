@@ -6,8 +6,9 @@ std::optional<QString> readHandOff(const win::COPYDATASTRUCT* data)
 {
     if (!data || data->dwData != kHandOffTag || data->cbData < 2 || !data->lpData)
         return std::nullopt;
-    const auto* units = static_cast<const char16_t*>(data->lpData);
-    return QString::fromUtf16(units, static_cast<qsizetype>(data->cbData / 2 - 1));
+    // The units as they are: fromUtf16 would take a leading U+FEFF for a byte-order mark and drop it.
+    const auto* units = static_cast<const QChar*>(data->lpData);
+    return QString(units, static_cast<qsizetype>(data->cbData / 2 - 1));
 }
 
 win::COPYDATASTRUCT makeHandOff(const std::u16string& units)
