@@ -2,6 +2,9 @@
 #include "platform/window/TestSeam.h"
 #include "platform/window/detail/Session.h"
 
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <sys/stat.h>
@@ -47,6 +50,43 @@ std::string channelFileName(const std::u16string& name, const char* suffix)
     return fileSafe(windowseam::sessionName()) + "." + fileSafe(platform::utf16ToUtf8(name)) + suffix;
 }
 
+// A local socket's path holds at most 107 bytes: the session's sockets are named by a digest.
+std::string digestOf(const std::string& text)
+{
+    std::uint64_t hash = 1469598103934665603ull;  // FNV-1a
+    for (const unsigned char c : text) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    char digits[17];
+    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hash));
+    return digits;
+}
+
+constexpr std::size_t kSocketPathLimit = 107;
+
+std::string fallbackFolder()
+{
+    return "/tmp/corvelane-video-" + std::to_string(static_cast<unsigned long>(getuid()));
+}
+
+// A folder of ours alone: made 0700, and refused when someone else made it or opened it up.
+bool ensurePrivateFolder(const std::string& folder)
+{
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat info {};
+    return lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == getuid() &&
+           (info.st_mode & 077) == 0;
+}
+
+std::string socketFolder()
+{
+    const std::string folder = windowseam::runtimeFolder();
+    const std::string longest = folder + "/" + windowseam::sessionName().substr(0, 16) + ".0123456789abcdef.sock";
+    return longest.size() <= kSocketPathLimit ? folder : fallbackFolder();
+}
+
 }  // namespace
 
 namespace windowseam {
@@ -77,12 +117,17 @@ std::string runtimeFolder()
     const std::string runtime = environmentText("XDG_RUNTIME_DIR");
     if (!runtime.empty())
         return runtime + "/corvelane-video";
-    return "/tmp/corvelane-video-" + std::to_string(static_cast<unsigned long>(getuid()));
+    return fallbackFolder();
 }
 
 std::string channelPath(const std::u16string& name)
 {
-    return runtimeFolder() + "/" + channelFileName(name, ".sock");
+    return socketFolder() + "/" + channelPrefix() + digestOf(platform::utf16ToUtf8(name)) + ".sock";
+}
+
+std::string channelPrefix()
+{
+    return fileSafe(sessionName()).substr(0, 16) + ".";
 }
 
 void setDeadlineScale(double scale)
@@ -115,11 +160,12 @@ void logCall(const std::string& line)
 
 bool ensureRuntimeFolder()
 {
-    const std::string folder = windowseam::runtimeFolder();
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        return false;
-    struct stat info {};
-    return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return ensurePrivateFolder(windowseam::runtimeFolder());
+}
+
+bool ensureChannelFolder()
+{
+    return ensureRuntimeFolder() && ensurePrivateFolder(socketFolder());
 }
 
 std::string lockPath(const std::u16string& name)

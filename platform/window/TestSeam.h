@@ -17,8 +17,11 @@ std::string sessionName();
 // /tmp/corvelane-video-UID without a runtime folder.
 std::string runtimeFolder();
 
-// The local socket's path for a mutex or property name in this session.
+// The local socket's path for a property name in this session: in the runtime folder, or in
+// /tmp/corvelane-video-UID when that path would be too long for a local socket.
 std::string channelPath(const std::u16string& name);
+// How every channel file of this session begins.
+std::string channelPrefix();
 
 // Milliseconds of a SendMessageTimeoutW deadline are multiplied by this (1 = real).
 void setDeadlineScale(double scale);

@@ -43,12 +43,11 @@ RemoteWindow* asRemote(HWND window)
 
 QStringList sessionChannels()
 {
-    const QString prefix = QString::fromStdString(windowseam::channelPath(u""));
-    const QFileInfo pattern(prefix);
+    const QFileInfo sample(QString::fromStdString(windowseam::channelPath(u"")));
+    const QDir folder(sample.absolutePath());
+    const QString pattern = QString::fromStdString(windowseam::channelPrefix()) + QStringLiteral("*.sock");
     QStringList channels;
-    const QDir folder(pattern.absolutePath());
-    const QString namePrefix = pattern.fileName().chopped(QStringLiteral(".sock").size());
-    for (const QString& file : folder.entryList({namePrefix + QStringLiteral("*.sock")}, QDir::System | QDir::Files))
+    for (const QString& file : folder.entryList({pattern}, QDir::System | QDir::Files))
         channels << folder.absoluteFilePath(file);
     return channels;
 }

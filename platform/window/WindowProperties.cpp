@@ -122,7 +122,7 @@ bool channelAnswers(const QString& path)
 
 std::unique_ptr<QLocalServer> openChannel(HWND window, const std::u16string& name)
 {
-    if (!detail::ensureRuntimeFolder())
+    if (!detail::ensureChannelFolder())
         return nullptr;
     const QString path = QString::fromStdString(windowseam::channelPath(name));
     if (channelAnswers(path))
