@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using namespace CorvelaneVideo;
 using CorvelaneTest::waitUntil;
 
@@ -47,6 +49,8 @@ struct Refused {
     win::DWORD size;
     bool withData;
 };
+
+void PrintTo(const Refused& c, std::ostream* out) { *out << c.name; }
 
 class HandOffRefusal : public ::testing::TestWithParam<Refused> {};
 

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <limits>
 
@@ -74,6 +76,11 @@ struct StoredValue {
     QVariant stored;
     double expected;
 };
+
+void PrintTo(const StoredValue& c, std::ostream* out)
+{
+    *out << c.key << " = " << c.stored.toString().toStdString();
+}
 
 class StoredSettings : public WindowFixture, public ::testing::WithParamInterface<StoredValue> {};
 

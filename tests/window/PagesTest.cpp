@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using namespace CorvelaneVideo;
 using CorvelaneTest::waitUntil;
 
@@ -47,6 +49,11 @@ struct NarrowCase {
     bool narrow;
 };
 
+void PrintTo(const NarrowCase& c, std::ostream* out)
+{
+    *out << c.width << " px" << (c.inspectorOpen ? ", inspector open" : "");
+}
+
 class NarrowLayout : public PagesFixture, public ::testing::WithParamInterface<NarrowCase> {};
 
 TEST_P(NarrowLayout, DependsOnWidthAndInspector)
@@ -72,6 +79,11 @@ struct ChromeCase {
     bool controlBar;
     bool libraryButton;
 };
+
+void PrintTo(const ChromeCase& c, std::ostream* out)
+{
+    *out << "page " << c.page << ", " << c.width << " px" << (c.navOpen ? ", navigation open" : "");
+}
 
 class Chrome : public PagesFixture, public ::testing::WithParamInterface<ChromeCase> {};
 
@@ -198,6 +210,8 @@ struct ErrorCase {
     const char* message;
     const char* shown;
 };
+
+void PrintTo(const ErrorCase& c, std::ostream* out) { *out << '"' << c.message << '"'; }
 
 class TranslateError : public ::testing::TestWithParam<ErrorCase> {};
 

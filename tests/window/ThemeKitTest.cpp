@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using namespace CorvelaneVideo;
 
 namespace {
@@ -33,6 +35,8 @@ struct ShapeCase {
     double strokeX, strokeY;  // a point on the outline
     double insideX, insideY;  // a point inside the outline, left unfilled
 };
+
+void PrintTo(const ShapeCase& c, std::ostream* out) { *out << "kind " << c.kind; }
 
 class IconShapes : public ::testing::TestWithParam<ShapeCase> {};
 

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using namespace CorvelaneVideo;
 using CorvelaneTest::whenModalOpens;
 
@@ -33,6 +35,8 @@ struct KindCase {
     std::vector<const char*> kinds;
     int expectedDefault;  // -1: none
 };
+
+void PrintTo(const KindCase& c, std::ostream* out) { *out << "default " << c.defaultIndex << ", danger " << c.dangerIndex; }
 
 class DialogButtonKinds : public ::testing::TestWithParam<KindCase> {};
 
@@ -137,6 +141,11 @@ struct ConfirmCase {
     const char* actionKind;
     const char* cancelKind;
 };
+
+void PrintTo(const ConfirmCase& c, std::ostream* out)
+{
+    *out << (c.destructive ? "destructive, " : "plain, ") << (c.click ? c.click : "Escape");
+}
 
 class ConfirmDialogs : public ::testing::TestWithParam<ConfirmCase> {};
 
