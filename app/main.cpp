@@ -68,13 +68,16 @@ int main(int argc, char** argv)
     app.setStyleSheet(applicationStyleSheet());
 
     const QStringList arguments = QCoreApplication::arguments();
-    if (arguments.size() > 1 && arguments.at(1) == QStringLiteral("--multiview"))
-        return runMultiView(app, arguments);
-
-    const QString first = firstArgument(arguments);
-    if (isAnotherInstanceRunning() && handOffToRunningInstance(first))
-        return 0;
-    const int result = runPlayer(app, folder, first);
+    int result = 0;
+    if (arguments.size() > 1 && arguments.at(1) == QStringLiteral("--multiview")) {
+        result = runMultiView(app, arguments);
+    } else {
+        const QString first = firstArgument(arguments);
+        if (isAnotherInstanceRunning() && handOffToRunningInstance(first))
+            return 0;
+        result = runPlayer(app, folder, first);
+    }
+    // Jobs that still run drop their results from here on: the application object goes next.
     closeGuiGate();
     return result;
 }
