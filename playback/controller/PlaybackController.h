@@ -75,6 +75,9 @@ public:
     void setSubtitleDelay(double seconds);       // shown at clock - delay
     bool addSubtitleFile(const std::wstring& path, std::string& error);
 
+    // The picture on screen now, for a snapshot; empty before the first one of a file.
+    std::shared_ptr<VideoFrame> lastShownPicture() const { return lastFrame; }
+
 signals:
     void stateChanged(CorvelaneVideo::PlaybackController::State state);
     void positionChanged(double seconds);

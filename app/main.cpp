@@ -1,0 +1,83 @@
+// The program's entry: identity, crash handler, options, the single-instance rule, then the
+// player window and the event loop, all on the GUI thread.
+#include "app/startup/Startup.h"
+
+#include "i18n/Translate.h"
+#include "reports/CrashHandler.h"
+#include "tools/dialogs/MultiViewWindow.h"
+#include "version/Version.h"
+#include "window/jobs/DetachedJob.h"
+#include "window/main/MainWindow.h"
+#include "window/theme/StyleSheet.h"
+
+#include <QApplication>
+
+#include <clocale>
+#include <cstdlib>
+
+using namespace CorvelaneVideo;
+
+namespace {
+
+// A store through a pointer to volatile: the compiler may not drop it, so the handler sees a
+// real access violation.
+[[noreturn]] void crashForTest()
+{
+    void* nowhere = nullptr;
+    *static_cast<volatile int*>(nowhere) = 0;
+    std::abort();
+}
+
+int runMultiView(QApplication& app, const QStringList& arguments)
+{
+    MultiViewWindow window(nullptr, {});
+    std::vector<std::wstring> paths;
+    for (qsizetype i = 2; i < arguments.size(); ++i)
+        paths.push_back(arguments.at(i).toStdWString());
+    window.loadFiles(paths);
+    window.show();
+    window.playAll();
+    return app.exec();
+}
+
+int runPlayer(QApplication& app, const QString& folder, const QString& first)
+{
+    MainWindow window;
+    window.show();
+    scheduleCrashPrompt(&window, folder, takePendingCrashReport(folder.toStdWString()));
+    if (!first.isEmpty())
+        window.openFile(first);
+    else
+        window.showInitialPage();
+    return app.exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    registerMetaTypes();
+    applyApplicationIdentity(app);
+    installTitleBarStyler(app);
+    const QString folder = dataFolder();
+    installCrashHandler(folder.toStdWString(), kVersionText);
+    if (QCoreApplication::arguments().contains(QStringLiteral("--crash-test")))
+        crashForTest();
+    app.setStyleSheet(applicationStyleSheet());
+
+    const QStringList arguments = QCoreApplication::arguments();
+    int result = 0;
+    if (arguments.size() > 1 && arguments.at(1) == QStringLiteral("--multiview")) {
+        result = runMultiView(app, arguments);
+    } else {
+        const QString first = firstArgument(arguments);
+        if (isAnotherInstanceRunning() && handOffToRunningInstance(first))
+            return 0;
+        result = runPlayer(app, folder, first);
+    }
+    // Jobs that still run drop their results from here on: the application object goes next.
+    closeGuiGate();
+    return result;
+}

@@ -1,0 +1,254 @@
+// The player window: from the start of the program to the first picture on screen, against mpv
+// on the same clip under the same Xvfb, both timed by one observer that polls the root window
+// until the clip's grey shows where the picture's centre lies; a second start's hand-off until
+// the running player shows the new file, against a one-shot client that sends mpv's IPC
+// "loadfile" and waits for its "file-loaded" event; and the window's construction to its first
+// show against a bare QMainWindow with the same style sheet. mpv is a peer only: bench/run
+// installs it when missing; Xvfb comes with the test packages.
+#include "bench/support/Bench.h"
+#include "window/main/MainWindow.h"
+#include "window/theme/StyleSheet.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QMainWindow>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QThread>
+
+#include <algorithm>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using namespace CorvelaneBench;
+
+namespace {
+
+constexpr int kRuns = 5;
+// The centre of the picture for both players: ours at its first size, mpv given the same place.
+constexpr int kProbeX = 590;
+constexpr int kProbeY = 360;
+const char* const kPlayerGeometry = "--geometry=1180x720+0+0";
+
+std::string clipOf(const char* name, const char* colour)
+{
+    return makeInput(name, std::string("ffmpeg -v error -y -f lavfi -i color=c=") + colour +
+                               ":s=640x480:r=25:d=20 -f lavfi -i sine=f=440:d=20 -pix_fmt yuv420p -c:v libx264"
+                               " -preset ultrafast -c:a aac $OUT")
+        .string();
+}
+
+bool near(QRgb pixel, int grey) { return std::abs(qRed(pixel) - grey) <= 8 && std::abs(qGreen(pixel) - grey) <= 8; }
+
+// Polls the probe point of the root window until it shows GREY; seconds since CLOCK started.
+double waitForGrey(const QElapsedTimer& clock, int grey, double limitSeconds)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    while (clock.elapsed() < limitSeconds * 1000) {
+        const QImage pixel = screen->grabWindow(0, kProbeX, kProbeY, 1, 1).toImage();
+        if (!pixel.isNull() && near(pixel.pixel(0, 0), grey))
+            return clock.elapsed() / 1000.0;
+        QThread::msleep(5);
+    }
+    return limitSeconds;
+}
+
+// Shows black where the players will be, so a run never sees the last run's picture.
+void clearProbe(QScreen* screen)
+{
+    for (int i = 0; i < 200; ++i) {
+        const QImage pixel = screen->grabWindow(0, kProbeX, kProbeY, 1, 1).toImage();
+        if (pixel.isNull() || !near(pixel.pixel(0, 0), 128))
+            return;
+        QThread::msleep(10);
+    }
+}
+
+class Program {
+public:
+    Program(const QString& path, const QStringList& arguments, const QProcessEnvironment& env)
+    {
+        process.setProcessEnvironment(env);
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.setStandardErrorFile(QProcess::nullDevice());
+        process.start(path, arguments);
+        process.waitForStarted();
+    }
+    ~Program()
+    {
+        process.kill();
+        process.waitForFinished();
+    }
+    QProcess process;
+};
+
+QProcessEnvironment playerEnvironment(const std::filesystem::path& folder)
+{
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / "runtime");
+    std::filesystem::permissions(folder / "runtime", std::filesystem::perms::owner_all);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_RUNTIME_DIR", QString::fromStdString((folder / "runtime").string()));
+    env.insert("CORVELANE_DATA_DIR", QString::fromStdString((folder / "data").string()));
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString((folder / "config").string()));
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    return env;
+}
+
+const QString ours = QStringLiteral(CORVELANE_PLAYER_PROGRAM);
+
+double oursToFirstPicture(const std::string& clip)
+{
+    double best = 1e9;
+    for (int run = 0; run < kRuns; ++run) {
+        clearProbe(QGuiApplication::primaryScreen());
+        const QProcessEnvironment env = playerEnvironment(mediaDir() / "window-run");
+        QElapsedTimer clock;
+        clock.start();
+        Program player(ours, {QString::fromStdString(clip)}, env);
+        best = std::min(best, waitForGrey(clock, 128, 20));
+    }
+    return best;
+}
+
+double mpvToFirstPicture(const std::string& clip)
+{
+    double best = 1e9;
+    for (int run = 0; run < kRuns; ++run) {
+        clearProbe(QGuiApplication::primaryScreen());
+        QElapsedTimer clock;
+        clock.start();
+        Program player("mpv", {"--no-config", "--ao=null", "--vo=x11", kPlayerGeometry, QString::fromStdString(clip)},
+                       QProcessEnvironment::systemEnvironment());
+        best = std::min(best, waitForGrey(clock, 128, 20));
+    }
+    return best;
+}
+
+// A second start hands the dark clip to a player that shows the grey one.
+double oursHandOff(const std::string& grey, const std::string& dark)
+{
+    double best = 1e9;
+    for (int run = 0; run < kRuns; ++run) {
+        const QProcessEnvironment env = playerEnvironment(mediaDir() / "window-run");
+        QElapsedTimer clock;
+        clock.start();
+        Program first(ours, {QString::fromStdString(grey)}, env);
+        waitForGrey(clock, 128, 20);
+        QThread::msleep(300);
+        clock.restart();
+        Program second(ours, {QString::fromStdString(dark)}, env);
+        best = std::min(best, waitForGrey(clock, 64, 20));
+    }
+    return best;
+}
+
+int connectIpc(const std::string& path)
+{
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    for (int i = 0; i < 500; ++i) {
+        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+            return fd;
+        QThread::msleep(10);
+    }
+    close(fd);
+    return -1;
+}
+
+double mpvHandOff(const std::string& grey, const std::string& dark)
+{
+    const std::string socketPath = (mediaDir() / "mpv-window.sock").string();
+    double best = 1e9;
+    for (int run = 0; run < kRuns; ++run) {
+        QElapsedTimer clock;
+        clock.start();
+        Program player("mpv",
+                       {"--no-config", "--ao=null", "--vo=x11", kPlayerGeometry, "--idle=yes",
+                        QString::fromStdString("--input-ipc-server=" + socketPath), QString::fromStdString(grey)},
+                       QProcessEnvironment::systemEnvironment());
+        waitForGrey(clock, 128, 20);
+        QThread::msleep(300);
+        clock.restart();
+        const int fd = connectIpc(socketPath);
+        if (fd < 0)
+            continue;
+        // The clips' paths hold no quote or backslash, so they stand in JSON as they are.
+        const std::string command = "{ \"command\": [\"loadfile\", \"" + dark + "\"] }\n";
+        if (write(fd, command.data(), command.size()) < 0) {
+            close(fd);
+            continue;
+        }
+        std::string answer;
+        char buffer[4096];
+        while (answer.find("\"file-loaded\"") == std::string::npos) {
+            const ssize_t got = read(fd, buffer, sizeof buffer);
+            if (got <= 0)
+                break;
+            answer.append(buffer, static_cast<std::size_t>(got));
+        }
+        best = std::min(best, clock.elapsed() / 1000.0);
+        close(fd);
+    }
+    return best;
+}
+
+double constructionToShow(const std::function<QWidget*()>& make)
+{
+    return bestSeconds(kRuns, [&] {
+        QWidget* window = make();
+        window->show();
+        QCoreApplication::processEvents();
+        delete window;
+    });
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // One Xvfb of our own, so both players and the observer share a screen and nothing else.
+    QProcess server;
+    server.start("Xvfb", {":97", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"});
+    if (!server.waitForStarted()) {
+        std::fprintf(stderr, "window: Xvfb cannot start\n");
+        return 1;
+    }
+    QThread::msleep(800);
+    setenv("DISPLAY", ":97", 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("CORVELANE_DATA_DIR", (mediaDir() / "window-inproc").c_str(), 1);
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    QCoreApplication::setOrganizationName("Corvelane");
+    QCoreApplication::setApplicationName("CorvelaneVideoBench");
+    QCoreApplication::setApplicationVersion("2.2.0");
+    QApplication::setStyle("Fusion");
+    app.setStyleSheet(CorvelaneVideo::applicationStyleSheet());
+
+    const std::string grey = clipOf("window-grey.mkv", "0x808080");
+    const std::string dark = clipOf("window-dark.mkv", "0x404040");
+    printRatio("window-start-to-first-picture-time", oursToFirstPicture(grey), "mpv", mpvToFirstPicture(grey), "s");
+    printRatio("window-hand-off-time", oursHandOff(grey, dark), "mpv-ipc", mpvHandOff(grey, dark), "s");
+    printRatio("window-construction-to-show-time",
+               constructionToShow([] { return new CorvelaneVideo::MainWindow; }), "bare-QMainWindow",
+               constructionToShow([] {
+                   auto* bare = new QMainWindow;
+                   bare->resize(1180, 720);
+                   return bare;
+               }),
+               "s");
+    server.terminate();
+    server.waitForFinished();
+    return 0;
+}

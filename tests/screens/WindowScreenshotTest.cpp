@@ -1,0 +1,149 @@
+#include "tests/support/Fixtures.h"
+#include "tests/support/WindowTestKit.h"
+
+#include "library/pages/Sidebar.h"
+#include "media/picture/VideoFrame.h"
+#include "render/widget/VideoRenderer.h"
+#include "window/main/MainWindow.h"
+#include "window/theme/StyleSheet.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QStackedWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace CorvelaneVideo;
+using CorvelaneTest::waitUntil;
+
+namespace {
+
+class Screens : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CorvelaneTest::startWithFreshSettings();
+        qApp->setStyle(QStringLiteral("Fusion"));
+        qApp->setStyleSheet(applicationStyleSheet());
+        window = std::make_unique<MainWindow>();
+        window->move(0, 0);
+        window->show();
+        ASSERT_TRUE(waitUntil([&] { return window->isVisible() && window->topBar->width() > 100; }, 5000));
+    }
+    void TearDown() override
+    {
+        window.reset();
+        qApp->setStyleSheet(QString());
+    }
+
+    void resizeTo(int width, int height = 720)
+    {
+        window->resize(width, height);
+        ASSERT_TRUE(waitUntil([&] { return window->width() == width; }, 5000));
+        waitUntil([] { return false; }, 300);  // let the layouts and the X server settle
+    }
+
+    // The screen, saved under the build folder as NAME.png.
+    QImage shot(const char* name)
+    {
+        QImage image = QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+        const QString folder = QStringLiteral(CORVELANE_BINARY_DIR "/test-artifacts/window");
+        QDir().mkpath(folder);
+        image.save(folder + "/" + name + ".png");
+        return image;
+    }
+
+    // A point of a widget in screen pixels.
+    QPoint at(QWidget* widget, int x, int y) const { return widget->mapToGlobal(QPoint(x, y)); }
+
+    static bool near(QRgb pixel, const char* hex, int tolerance = 6)
+    {
+        const QColor want(QString::fromLatin1(hex));
+        return std::abs(qRed(pixel) - want.red()) <= tolerance && std::abs(qGreen(pixel) - want.green()) <= tolerance &&
+               std::abs(qBlue(pixel) - want.blue()) <= tolerance;
+    }
+
+    static QString describe(QRgb pixel) { return QColor(pixel).name(); }
+
+    std::unique_ptr<MainWindow> window;
+};
+
+}  // namespace
+
+TEST_F(Screens, StartPageShowsSidebarTopBarAndBrand)
+{
+    resizeTo(1400, 800);
+    const QImage image = shot("start-page");
+    EXPECT_EQ(window->topBar->height(), 52);
+    const QPoint bar = at(window->topBar, window->topBar->width() / 2, 20);
+    EXPECT_TRUE(near(image.pixel(bar), "#0f1114")) << describe(image.pixel(bar)).toStdString();
+    const QPoint side = at(window->sidebar, 8, window->sidebar->height() - 120);
+    EXPECT_TRUE(near(image.pixel(side), "#0c0e11")) << describe(image.pixel(side)).toStdString();
+    // The brand is drawn in the accent colour somewhere inside its button.
+    const QRect brand(at(window->brandButton, 0, 0), window->brandButton->size());
+    int accent = 0;
+    for (int y = brand.top(); y <= brand.bottom(); ++y)
+        for (int x = brand.left(); x <= brand.right(); ++x)
+            accent += near(image.pixel(x, y), "#d6a46d", 40);
+    EXPECT_GT(accent, 20);
+}
+
+TEST_F(Screens, PlayerPageShowsThePlayingClip)
+{
+    CorvelaneTest::VirtualSound sound;
+    resizeTo(1180, 720);
+    ASSERT_TRUE(window->openFile(QString::fromStdString(CorvelaneTest::fixture("window/grey.mkv").string())));
+    EXPECT_EQ(window->pages->currentWidget(), window->playerPage);
+    EXPECT_EQ(window->windowTitle(), "grey.mkv — Corvelane Video 2.2.0");
+    const QPoint centre = at(window->renderer, window->renderer->width() / 2, window->renderer->height() / 2);
+    QImage image;
+    const bool grey = waitUntil(
+        [&] {
+            image = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+            return near(image.pixel(centre), "#808080", 10);
+        },
+        10000);
+    shot("player-page");
+    EXPECT_TRUE(grey) << describe(image.pixel(centre)).toStdString();
+    EXPECT_EQ(window->controller->state, PlaybackController::Playing);
+    const auto picture = window->controller->lastShownPicture();
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->width, 320);
+}
+
+TEST_F(Screens, NarrowFormsHideTheSidebarAndShortenTheTopBar)
+{
+    resizeTo(1099);
+    shot("narrow-1099");
+    EXPECT_FALSE(window->sidebar->isVisible());
+    EXPECT_TRUE(window->navButton->isVisible());
+    resizeTo(700);
+    const QImage image = shot("narrow-700");
+    EXPECT_TRUE(window->navButton->isVisible());
+    EXPECT_NE(window->openButton->text(), "");
+    const QPoint left = at(window->mainColumn, 8, 300);
+    EXPECT_FALSE(near(image.pixel(left), "#0c0e11", 1)) << "the sidebar shows at 700 px";
+}
+
+TEST_F(Screens, BannerColoursTellErrorsFromMessages)
+{
+    resizeTo(1400, 800);
+    window->showError(QStringLiteral("The file could not be read: broken"));
+    waitUntil([] { return false; }, 300);
+    QImage image = shot("banner-error");
+    QPoint inside = at(window->banner, window->banner->width() - 20, 3);
+    EXPECT_TRUE(near(image.pixel(inside), "#3a1f1c")) << describe(image.pixel(inside)).toStdString();
+    window->showMessage(QStringLiteral("Saved"), 0);
+    waitUntil([] { return false; }, 300);
+    image = shot("banner-message");
+    inside = at(window->banner, window->banner->width() - 20, 3);
+    EXPECT_TRUE(near(image.pixel(inside), "#1d1b19")) << describe(image.pixel(inside)).toStdString();
+}

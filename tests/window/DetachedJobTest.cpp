@@ -1,0 +1,44 @@
+#include "tests/support/WindowTestKit.h"
+
+#include "window/jobs/DetachedJob.h"
+
+#include <QObject>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+using namespace CorvelaneVideo;
+using CorvelaneTest::waitUntil;
+
+TEST(DetachedJob, ResultsArriveOnTheGuiThread)
+{
+    auto arrivedOn = std::make_shared<std::atomic<bool>>(false);
+    QObject target;
+    const std::thread::id gui = std::this_thread::get_id();
+    ASSERT_TRUE(startDetachedJob([guard = QPointer<QObject>(&target), arrivedOn, gui] {
+        postToGuiFor(guard, [arrivedOn, gui](QObject*) { *arrivedOn = std::this_thread::get_id() == gui; });
+    }));
+    EXPECT_TRUE(waitUntil([&] { return arrivedOn->load(); }, 5000));
+}
+
+TEST(DetachedJob, AResultForATargetThatIsGoneIsDropped)
+{
+    auto ran = std::make_shared<std::atomic<bool>>(false);
+    auto posted = std::make_shared<std::atomic<bool>>(false);
+    auto target = std::make_unique<QObject>();
+    ASSERT_TRUE(startDetachedJob([guard = QPointer<QObject>(target.get()), ran, posted] {
+        postToGuiFor(guard, [ran](QObject*) { *ran = true; });
+        *posted = true;
+    }));
+    // No events run until the window is gone, so the queued result finds its guard empty.
+    for (int i = 0; i < 5000 && !*posted; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(*posted);
+    target.reset();
+    waitUntil([] { return false; }, 200);
+    EXPECT_FALSE(*ran);
+}

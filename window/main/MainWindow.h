@@ -1,0 +1,235 @@
+// The one player window of a process. Everything here runs on the GUI thread. The window owns
+// its widgets, the library service and the panels as Qt children, and the playback controller
+// and the play history through unique pointers, so the controller (and its threads) goes
+// before any Qt child. Background jobs share only the stop flag with it.
+//
+// Files: MainWindow.cpp (construction, settings, show, resize, close, destruction),
+// MainWindow_Pages.cpp (pages, top bar, messages, track lists), MainWindow_Opening.cpp
+// (opening files, drops, the hand-off receiver), MainWindow_Actions.cpp (the player's actions
+// and the entry points of the panels, menus and tools).
+#pragma once
+
+#include "library/pages/Sidebar.h"
+#include "playback/controller/PlaybackController.h"
+#include "playback/settings/SoundSettings.h"
+#include "render/settings/ImageSettings.h"
+#include "render/settings/SubtitleAppearance.h"
+#include "sound/output/IAudioBackend.h"
+
+#include <QByteArray>
+#include <QMainWindow>
+#include <QPoint>
+#include <QPointer>
+#include <QRect>
+#include <QTimer>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QFrame;
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace CorvelaneVideo {
+
+class AnalyzerDialog;
+class ControlBar;
+class ConvertDialog;
+class ImagePanel;
+class Inspector;
+class LibraryService;
+class LibraryView;
+class MultiViewWindow;
+class PlayHistory;
+class PreviewPopup;
+class SoundPanel;
+class SourceDetails;
+class SubtitlePanel;
+class TimelinePreviews;
+class TrimDialog;
+class VideoRenderer;
+class WelcomeView;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit MainWindow(std::unique_ptr<Corvelane::IAudioBackend> output = nullptr, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Opening files.
+    bool openFile(const QString& path);
+    void openFileDialog();
+
+    // Pages, top bar and messages.
+    void showPage(Sidebar::Page page);
+    void showLibrary(bool library);
+    void showInitialPage();
+    void updateChrome();
+    void updateTopBar();
+    void setTopBarCompact(const QList<QWidget*>& widgets, bool compact);
+    int topBarNeededWidth();
+    bool isNarrowLayout() const;
+    QPushButton* makeNavButton(const QString& text, bool checkable);
+    void showError(const QString& message);
+    void showMessage(const QString& text, int ms);
+    void refreshTrackLists();
+    void updateDecoderHint();
+
+    // Player actions and entry points that the panels, menus and tools fill in.
+    void setVolume(float gain);
+    void togglePlay();
+    void toggleSoundPanel();
+    void togglePicturePanel();
+    void showSettingsMenu();
+    void setFullScreen(bool on);
+    void setSoundSettings(const SoundSettings& settings);
+    void setImageSettings(const ImageSettings& settings);
+    void setSubtitleAppearance(const SubtitleAppearance& appearance);
+    void cancelAutoNext();
+    void startAutoNext();
+    void openReportDialog(const QString& reason, const QString& crashTextPath);
+    void showMultiView();
+    void showAudioTrackMenu();
+    void showSubtitleMenu();
+    void showSpeedMenu();
+    void showFormatMenu();
+    void playNeighbour(int direction);
+    bool playPlaylist(qint64 playlistId, int index);
+    void showPreviewAt(double seconds, const QPoint& onBar, const QPoint& onScreen);
+    void hidePreview();
+    void updatePreviewPopup();
+    void syncSoundSettings();
+    void offerReport(const QString& reason);
+    void showAbout();
+    void checkForUpdates(bool silent);
+    void showAnalyzer();
+    void makeContactSheet(int columns, int rows);
+    void showTrim();
+    void showConverter();
+    void deleteFromDisk(const QString& path);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
+
+public:
+    bool updateCheckRunning = false;
+    VideoRenderer* renderer = nullptr;
+    WelcomeView* startPage = nullptr;
+    QStackedWidget* pages = nullptr;
+    QFrame* playerPage = nullptr;
+    QFrame* viewFrame = nullptr;
+    QLabel* banner = nullptr;
+    QWidget* offerBar = nullptr;
+    QLabel* offerText = nullptr;
+    QString offerReason;
+    double pendingRepeatStart = -1.0;
+    std::int32_t offerCount = 0;
+    QFrame* topBar = nullptr;
+    QVBoxLayout* mainColumnLayout = nullptr;
+    ControlBar* controlBar = nullptr;
+    QWidget* mainColumn = nullptr;
+    QWidget* detailsColumn = nullptr;
+    SourceDetails* sourceDetails = nullptr;
+    bool detailsVisible = false;
+    QString decoderHint;
+    QTimer autoNextTimer;
+    QTimer messageTimer;
+    std::wstring autoNextPath;
+    std::int32_t autoNextRemaining = 0;
+    bool autoNext = true;
+    bool tvMode = false;
+    bool alwaysOnTop = false;
+    std::vector<std::string> playQueue;
+    std::int64_t playQueuePlaylist = 0;
+    std::int32_t seekStep = 5;
+    QTimer overlayTimer;
+    TimelinePreviews* timelinePreviews = nullptr;
+    PreviewPopup* previewPopup = nullptr;
+    bool previewHovering = false;
+    double previewSeconds = 0.0;
+    QPoint previewOnBar;
+    QPoint previewOnScreen;
+    QRect overlayBarRect;
+    QRect overlayPictureRect;
+    bool overlayShown = false;
+    QWidget* overlayPressed = nullptr;
+    QByteArray overlayPixels;
+    LibraryService* library = nullptr;
+    LibraryView* libraryView = nullptr;
+    std::unique_ptr<PlayHistory> playHistory;
+    bool opening = false;
+    std::wstring currentPath;
+    QPushButton* libraryButton = nullptr;
+    Sidebar* sidebar = nullptr;
+    QPushButton* brandButton = nullptr;
+    QPushButton* openButton = nullptr;
+    QPushButton* navButton = nullptr;
+    bool navOpen = false;
+    QPushButton* soundButton = nullptr;
+    QPushButton* pictureButton = nullptr;
+    QPushButton* settingsButton = nullptr;
+    QPushButton* backButton = nullptr;
+    Inspector* inspector = nullptr;
+    QHBoxLayout* pageRow = nullptr;
+    SoundPanel* soundPanel = nullptr;
+    ImagePanel* imagePanel = nullptr;
+    SubtitlePanel* subtitlePanel = nullptr;
+    AnalyzerDialog* analyzerDialog = nullptr;
+    QPointer<TrimDialog> trimDialog;
+    QPointer<MultiViewWindow> multiView;
+    ConvertDialog* convertDialog = nullptr;
+    std::shared_ptr<std::atomic<bool>> cancelFlag = std::make_shared<std::atomic<bool>>(false);
+    bool contactSheetRunning = false;
+    std::unique_ptr<PlaybackController> controller;
+    bool fullScreen = false;
+    bool wasMaximized = false;
+    float volume = 0.8f;
+    bool muted = false;
+    std::int64_t idleTimeout = 2500;
+    std::int64_t lastActivity = 0;
+    QTimer idleTimer;
+    QTimer clickTimer;
+
+    // Set once closeEvent begins: a hand-off that arrives now is refused, so its sender opens
+    // the file in a window of its own instead of losing it.
+    bool closing = false;
+
+private:
+    void buildTopBar();
+    void buildBanners();
+    void buildPages();
+    void connectController();
+    void connectControlBar();
+    void connectLibraryPages();
+    void readFirstSettings();
+    void makePanels();
+    void readSecondSettings();
+    void setupTimers();
+    void brandClicked();
+    void takeHandOff(const QString& path);
+};
+
+// Texts from the playback layer in the interface language: known prefixes translated, the rest
+// of the text as it came.
+QString translateError(const QString& message);
+void setPanelButtonOpen(QWidget* button, bool open);
+// Milliseconds since the first call, from one process-wide monotonic clock. Any thread.
+std::int64_t elapsedMs();
+// The data folder: CORVELANE_DATA_DIR when set (even when empty), else the per-user folder.
+QString dataFolder();
+
+}  // namespace CorvelaneVideo
