@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <sched.h>
 #include <sys/resource.h>
 #include <thread>
@@ -134,6 +135,22 @@ TEST_F(Threads, SeamMakesTheNextStartsFailLikeAnExhaustedSystem)
     EXPECT_FALSE(ran);
     platform::startThread([&] { ran = true; }).join();
     EXPECT_TRUE(ran);
+}
+
+std::atomic<pid_t> hookThread{0};
+
+TEST_F(Threads, StartHookRunsOnTheNewThreadBeforeItsWork)
+{
+    platform::setThreadStartHook([] { hookThread = ::gettid(); });
+    pid_t workThread = 0;
+    pid_t seenByWork = 0;
+    platform::startThread([&] {
+        workThread = ::gettid();
+        seenByWork = hookThread;
+    }).join();
+    platform::setThreadStartHook(nullptr);
+    EXPECT_NE(workThread, ::gettid());
+    EXPECT_EQ(seenByWork, workThread);
 }
 
 }  // namespace
