@@ -17,6 +17,8 @@ struct SeamState {
     std::map<char16_t, win::UINT> driveTypes;
     std::optional<std::uint64_t> failFrom;
     std::uint64_t failuresLeft = 0;
+    std::filesystem::path slowPath;
+    std::chrono::milliseconds readDelay{0};
     std::atomic<std::uint64_t> createFileCalls{0};
     std::atomic<std::uint64_t> readFileCalls{0};
     std::atomic<std::uint64_t> largestRead{0};
@@ -62,6 +64,15 @@ void failReadsFrom(std::optional<std::uint64_t> offset, std::uint64_t failures)
     state().failuresLeft = failures;
 }
 
+void slowReadsOf(const std::filesystem::path& path, std::chrono::milliseconds delay)
+{
+    std::error_code ec;
+    std::lock_guard lock(state().mutex);
+    if (!path.empty())
+        state().slowPath = std::filesystem::absolute(path, ec).lexically_normal();
+    state().readDelay = path.empty() ? std::chrono::milliseconds(0) : delay;
+}
+
 FileCallCounts fileCallCounts()
 {
     return {state().createFileCalls.load(), state().readFileCalls.load(), state().largestRead.load(),
@@ -74,6 +85,8 @@ void resetFileSeam()
     state().remoteRoot.clear();
     state().driveTypes.clear();
     state().failFrom.reset();
+    state().slowPath.clear();
+    state().readDelay = std::chrono::milliseconds(0);
     state().createFileCalls = 0;
     state().readFileCalls = 0;
     state().largestRead = 0;
@@ -106,6 +119,21 @@ std::optional<std::uint64_t> readFailureOffset()
 {
     std::lock_guard lock(state().mutex);
     return state().failFrom;
+}
+
+bool slowedPath(const std::filesystem::path& path)
+{
+    std::lock_guard lock(state().mutex);
+    if (state().slowPath.empty())
+        return false;
+    std::error_code ec;
+    return std::filesystem::absolute(path, ec).lexically_normal() == state().slowPath;
+}
+
+std::chrono::milliseconds slowReadDelay()
+{
+    std::lock_guard lock(state().mutex);
+    return state().readDelay;
 }
 
 void countReadFailure()

@@ -4,6 +4,7 @@
 
 #include "platform/text/WinTypes.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -21,6 +22,10 @@ void setDriveType(char16_t letter, win::UINT type);
 // read (a share that drops out for a moment).
 void failReadsFrom(std::optional<std::uint64_t> offset, std::uint64_t failures = UINT64_MAX);
 
+// Every ReadFile on a handle opened for PATH afterwards first waits DELAY (a slow share, to keep
+// a reader busy); an empty path ends the wait, also for reads of handles already open.
+void slowReadsOf(const std::filesystem::path& path, std::chrono::milliseconds delay);
+
 struct FileCallCounts {
     std::uint64_t createFile = 0;
     std::uint64_t readFile = 0;
@@ -29,7 +34,8 @@ struct FileCallCounts {
 };
 FileCallCounts fileCallCounts();
 
-// Back to a plain machine: no remote root, no drive letters, no failures, counters at 0.
+// Back to a plain machine: no remote root, no drive letters, no failures, no slow reads,
+// counters at 0.
 void resetFileSeam();
 
 }  // namespace platform::seam
