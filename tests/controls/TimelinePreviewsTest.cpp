@@ -71,6 +71,13 @@ QImage waitForImage(TimelinePreviews& previews, double seconds)
 class TimelinePreviewsTest : public ::testing::Test {
 protected:
     void TearDown() override { platform::seam::resetFileSeam(); }
+
+    // The clips as if on a slow share: only files on a share are read through the file layer.
+    static void slowShare(std::chrono::milliseconds perRead)
+    {
+        platform::seam::setRemoteRoot(CorvelaneTest::fixture("controls/keys.mkv").parent_path());
+        platform::seam::slowReadsOf(keysClip().toStdString(), perRead);
+    }
 };
 
 }  // namespace
@@ -148,7 +155,7 @@ TEST_F(TimelinePreviewsTest, HintsWithoutASourceAreIgnored)
 
 TEST_F(TimelinePreviewsTest, PicturesOfThePreviousFileNeverShow)
 {
-    platform::seam::slowReadsOf(keysClip().toStdString(), std::chrono::milliseconds(20));
+    slowShare(std::chrono::milliseconds(20));
     TimelinePreviews previews;
     for (int round = 0; round < 3; ++round) {
         previews.setSource(keysClip(), 60);
@@ -173,14 +180,16 @@ TEST_F(TimelinePreviewsTest, PicturesOfThePreviousFileNeverShow)
 
 TEST_F(TimelinePreviewsTest, EmptySourceReturnsInTimeWhileAnOpenBlocks)
 {
-    platform::seam::slowReadsOf(keysClip().toStdString(), std::chrono::milliseconds(1500));
+    slowShare(std::chrono::milliseconds(6000));
     TimelinePreviews previews;
     previews.setSource(keysClip(), 60);
     previews.setHint(10);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the worker is inside the open
+    // The worker is inside the open, waiting for its first read.
+    ASSERT_TRUE(waitUntil([] { return platform::seam::fileCallCounts().readFile >= 1; }, 5000));
     QElapsedTimer timer;
     timer.start();
     previews.setSource(QString(), 0);
+    EXPECT_GE(timer.elapsed(), 3900);  // it did wait for the worker, up to its bound
     EXPECT_LT(timer.elapsed(), CorvelaneTest::sanitized() ? 4500 : 4100);
     platform::seam::slowReadsOf({}, std::chrono::milliseconds(0));
 }
