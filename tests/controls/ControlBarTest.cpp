@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -213,6 +214,12 @@ TEST(SeekSlider, SecondsAtClampsToTheSlider)
     EXPECT_EQ(slider->value(), 10000);
     slider->setPosition(-1);
     EXPECT_EQ(slider->value(), 0);
+    slider->setPosition(50);
+    slider->setPosition(std::nan(""));
+    EXPECT_EQ(slider->value(), 0);
+    slider->setDuration(std::nan(""));
+    EXPECT_EQ(slider->duration(), 0.0);
+    EXPECT_FALSE(slider->isEnabled());
 }
 
 struct MarkCase {

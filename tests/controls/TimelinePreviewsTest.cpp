@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <random>
 #include <thread>
@@ -96,7 +97,8 @@ TEST_P(TimelinePreviewsStep, BucketLengthFollowsTheDuration)
 
 INSTANTIATE_TEST_SUITE_P(TimelinePreviews, TimelinePreviewsStep,
                          ::testing::Values(StepCase{-5, 2}, StepCase{0, 2}, StepCase{600, 2}, StepCase{3000, 10},
-                                           StepCase{6000, 20}, StepCase{7200, 20}));
+                                           StepCase{6000, 20}, StepCase{7200, 20},
+                                           StepCase{std::nan(""), 2}, StepCase{HUGE_VAL, 2}));
 
 TEST_F(TimelinePreviewsTest, OneBucketSharesTheKeyFrameAtItsMiddle)
 {
@@ -131,6 +133,10 @@ TEST_F(TimelinePreviewsTest, ZeroDurationShowsTheStartEverywhere)
     previews.setHint(50);
     EXPECT_EQ(stretchOf(waitForImage(previews, 0)), 0);
     EXPECT_TRUE(previews.image(3).isNull());
+    // Times that are no times ask for nothing and find the start.
+    previews.setHint(std::nan(""));
+    EXPECT_EQ(previews.image(std::nan("")), previews.image(0));
+    EXPECT_TRUE(previews.image(1e300).isNull());
 }
 
 TEST_F(TimelinePreviewsTest, HintsWithoutASourceAreIgnored)

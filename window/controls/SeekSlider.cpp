@@ -28,7 +28,7 @@ SeekSlider::~SeekSlider() = default;
 
 void SeekSlider::setDuration(double seconds)
 {
-    duration_ = std::max(seconds, 0.0);
+    duration_ = std::isfinite(seconds) ? std::max(seconds, 0.0) : 0.0;
     setEnabled(duration_ > 0);
 }
 
@@ -54,7 +54,7 @@ double SeekSlider::secondsAt(int x) const
 // Blocked so that a position shown never turns into a request.
 void SeekSlider::showSeconds(double seconds)
 {
-    const double fraction = duration_ > 0 ? std::clamp(seconds / duration_, 0.0, 1.0) : 0.0;
+    const double fraction = duration_ > 0 && !std::isnan(seconds) ? std::clamp(seconds / duration_, 0.0, 1.0) : 0.0;
     const QSignalBlocker blocker(this);
     setValue(static_cast<int>(std::trunc(fraction * kValueRange)));
 }

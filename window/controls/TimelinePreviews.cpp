@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <filesystem>
 #include <system_error>
 
@@ -23,9 +25,17 @@ constexpr auto kCloseTimeout = std::chrono::seconds(4);
 constexpr auto kPollInterval = std::chrono::milliseconds(3);
 constexpr int kCachedPictures = 220;
 
+// NaN counts as 0 and far times as the last int, so the conversion is always defined.
 int bucketOf(double seconds, double step)
 {
-    return static_cast<int>(std::max(seconds, 0.0) / step);
+    if (!(seconds > 0))
+        return 0;
+    return static_cast<int>(std::min(seconds / step, static_cast<double>(std::numeric_limits<int>::max())));
+}
+
+double finiteDuration(double duration)
+{
+    return std::isfinite(duration) ? std::max(duration, 0.0) : 0.0;
 }
 
 }  // namespace
@@ -54,7 +64,7 @@ TimelinePreviews::~TimelinePreviews()
 
 double TimelinePreviews::stepFor(double duration)
 {
-    return std::clamp(std::max(duration, 0.0) / 300.0, 2.0, 20.0);
+    return std::clamp(finiteDuration(duration) / 300.0, 2.0, 20.0);
 }
 
 void TimelinePreviews::setSource(const QString& path, double duration)
@@ -63,7 +73,7 @@ void TimelinePreviews::setSource(const QString& path, double duration)
     {
         std::lock_guard lock(mutex_);
         path_ = path.toStdU16String();
-        duration_ = std::max(duration, 0.0);
+        duration_ = finiteDuration(duration);
         step_ = stepFor(duration_);
         hint_ = -1.0;
         generation = ++generation_;
@@ -82,7 +92,7 @@ void TimelinePreviews::setHint(double seconds)
 {
     {
         std::lock_guard lock(mutex_);
-        if (path_.empty())
+        if (path_.empty() || std::isnan(seconds))
             return;
         hint_ = std::clamp(seconds, 0.0, duration_);
     }
