@@ -1,6 +1,7 @@
 #include "window/controls/PreviewPopup.h"
 
 #include <QGuiApplication>
+#include <QDir>
 #include <QFontMetrics>
 #include <QScreen>
 
@@ -52,6 +53,20 @@ TEST(PreviewPopup, PictureFillsTheFrameAtAnyRatio)
     EXPECT_DOUBLE_EQ(image.devicePixelRatio(), 2.0);
     EXPECT_TRUE(near(image.pixel(242, 100), QColor(200, 30, 30)));
     EXPECT_TRUE(near(image.pixel(10, 10), QColor(200, 30, 30)));
+}
+
+// Saved under the build folder to be looked at: a gradient picture with its time.
+TEST(PreviewPopup, ComposedBubbleArtifact)
+{
+    QImage picture(240, 135, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(x, 60 + y, 200 - x / 2));
+    }
+    const QImage image = PreviewPopup::render(picture, "1:02:03", 2.0);
+    const QString folder = QStringLiteral(CORVELANE_BINARY_DIR "/test-artifacts/controls");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(image.save(folder + "/preview-popup.png"));
 }
 
 struct PlaceCase {
