@@ -1,6 +1,8 @@
 #include "window/controls/ControlBar.h"
 #include "window/controls/SeekSlider.h"
+#include "window/theme/StyleSheet.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QMetaMethod>
 #include <QMouseEvent>
@@ -370,4 +372,27 @@ TEST(ControlBar, SliderHoverAndSeekBecomeTheBarsSignals)
     sendMouse(slider, QEvent::MouseButtonRelease, {x, 10});
     ASSERT_EQ(seeks.count(), 1);
     EXPECT_DOUBLE_EQ(seeks.at(0).at(0).toDouble(), slider->secondsAt(x));
+}
+
+// Saved under the build folder to be looked at: the themed bar with chapter marks and a hover.
+TEST(ControlBar, ThemedBarArtifact)
+{
+    QWidget page;
+    page.setStyleSheet(applicationStyleSheet());
+    page.resize(1000, 110);
+    auto* bar = new ControlBar(&page);
+    bar->setGeometry(0, 0, 1000, 110);
+    page.show();
+    bar->setDuration(3725);
+    bar->setPosition(1000);
+    bar->setVolume(0.8f);
+    bar->setPlaying(true);
+    bar->setNeighbours(true, true);
+    bar->setAudioTracksEnabled(true);
+    bar->seekSlider()->setMarks({600, 1800, 2400});
+    hover(bar->seekSlider(), {bar->seekSlider()->width() / 3, 10});
+    const QImage image = page.grab().toImage();
+    const QString folder = QStringLiteral(CORVELANE_BINARY_DIR "/test-artifacts/controls");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(image.save(folder + "/control-bar.png"));
 }
