@@ -111,9 +111,9 @@ int main(int argc, char** argv)
             previews.setHint(50.5);
             waitForReady(previews);
         }));
-        // The decoder stays open: the next bucket only seeks and decodes.
+        // The next 2 s bucket with the decoder open: it only seeks and decodes.
         next = std::min(next, bestSeconds(1, [&] {
-            previews.setHint(62.5);
+            previews.setHint(52.5);
             waitForReady(previews);
         }));
     }
