@@ -5,9 +5,11 @@
 #include "platform/text/Unicode.h"
 
 #include <array>
+#include <chrono>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -18,9 +20,10 @@ namespace {
 using platform::detail::setLastErrorFromErrno;
 
 struct OpenFile final : KernelObject {
-    explicit OpenFile(int descriptor) : fd(descriptor) {}
+    OpenFile(int descriptor, bool slowed) : fd(descriptor), slowReads(slowed) {}
     ~OpenFile() override { ::close(fd); }
     int fd;
+    bool slowReads;  // on the test seam's slow share
     std::int64_t position = 0;  // ReadFile's file pointer; pread leaves the descriptor's alone
 };
 
@@ -92,7 +95,7 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD /*shareMode*/,
         return INVALID_HANDLE_VALUE;
     }
     SetLastError(ERROR_SUCCESS);
-    return new OpenFile(fd);
+    return new OpenFile(fd, platform::detail::slowedPath(platform::utf16ToUtf8(fileName)));
 }
 
 BOOL ReadFile(HANDLE handle, void* buffer, DWORD bytesToRead, LPDWORD bytesRead, void* overlapped)
@@ -105,6 +108,8 @@ BOOL ReadFile(HANDLE handle, void* buffer, DWORD bytesToRead, LPDWORD bytesRead,
         SetLastError(file ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
         return FALSE;
     }
+    if (file->slowReads)
+        std::this_thread::sleep_for(platform::detail::slowReadDelay());
     std::uint64_t wanted = bytesToRead;
     if (auto failFrom = platform::detail::readFailureOffset()) {
         if (std::uint64_t(file->position) >= *failFrom) {

@@ -20,6 +20,8 @@ struct SeamState {
     std::filesystem::path failingFolder;
     std::optional<std::uint64_t> failingWalkEntry;
     std::filesystem::path fileSystemTable = "/etc/fstab";
+    std::filesystem::path slowPath;
+    std::chrono::milliseconds readDelay{0};
     std::atomic<std::uint64_t> createFileCalls{0};
     std::atomic<std::uint64_t> readFileCalls{0};
     std::atomic<std::uint64_t> largestRead{0};
@@ -83,6 +85,15 @@ void setFileSystemTable(const std::filesystem::path& table)
     state().fileSystemTable = table;
 }
 
+void slowReadsOf(const std::filesystem::path& path, std::chrono::milliseconds delay)
+{
+    std::error_code ec;
+    std::lock_guard lock(state().mutex);
+    if (!path.empty())
+        state().slowPath = std::filesystem::absolute(path, ec).lexically_normal();
+    state().readDelay = path.empty() ? std::chrono::milliseconds(0) : delay;
+}
+
 FileCallCounts fileCallCounts()
 {
     return {state().createFileCalls.load(), state().readFileCalls.load(), state().largestRead.load(),
@@ -98,6 +109,8 @@ void resetFileSeam()
     state().failingFolder.clear();
     state().failingWalkEntry.reset();
     state().fileSystemTable = "/etc/fstab";
+    state().slowPath.clear();
+    state().readDelay = std::chrono::milliseconds(0);
     state().createFileCalls = 0;
     state().readFileCalls = 0;
     state().largestRead = 0;
@@ -130,6 +143,21 @@ std::optional<std::uint64_t> readFailureOffset()
 {
     std::lock_guard lock(state().mutex);
     return state().failFrom;
+}
+
+bool slowedPath(const std::filesystem::path& path)
+{
+    std::lock_guard lock(state().mutex);
+    if (state().slowPath.empty())
+        return false;
+    std::error_code ec;
+    return std::filesystem::absolute(path, ec).lexically_normal() == state().slowPath;
+}
+
+std::chrono::milliseconds slowReadDelay()
+{
+    std::lock_guard lock(state().mutex);
+    return state().readDelay;
 }
 
 void countReadFailure()

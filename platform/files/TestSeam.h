@@ -4,6 +4,7 @@
 
 #include "platform/text/WinTypes.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -30,6 +31,9 @@ void failWalkAfterEntry(std::optional<std::uint64_t> entry);
 
 // The file system table isUnmountedMountPoint reads (normally /etc/fstab).
 void setFileSystemTable(const std::filesystem::path& table);
+// Every ReadFile on a handle opened for PATH afterwards first waits DELAY (a slow share, to keep
+// a reader busy); an empty path ends the wait, also for reads of handles already open.
+void slowReadsOf(const std::filesystem::path& path, std::chrono::milliseconds delay);
 
 struct FileCallCounts {
     std::uint64_t createFile = 0;
@@ -39,8 +43,8 @@ struct FileCallCounts {
 };
 FileCallCounts fileCallCounts();
 
-// Back to a plain machine: no remote root, no drive letters, no failures, the system's file
-// system table, counters at 0.
+// Back to a plain machine: no remote root, no drive letters, no failures, no slow reads, the
+// system's file system table, counters at 0.
 void resetFileSeam();
 
 }  // namespace platform::seam

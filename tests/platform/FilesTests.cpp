@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <numeric>
 #include <vector>
@@ -100,6 +101,32 @@ TEST_F(Files, SeamFailsReadsFromAnOffsetAfterTheBytesBeforeIt)
     EXPECT_EQ(counts.readFile, 2u);
     EXPECT_EQ(counts.largestRead, 2000u);
     CloseHandle(file);
+}
+
+TEST_F(Files, SeamSlowsReadsOfOnePathUntilLetGo)
+{
+    const std::filesystem::path other = dir / "other.bin";
+    CorvelaneTest::writeBytes(other, bytes.data(), bytes.size());
+    platform::seam::slowReadsOf(path, std::chrono::milliseconds(300));
+    HANDLE slow = open(path);
+    HANDLE fast = open(other);
+    ASSERT_NE(slow, INVALID_HANDLE_VALUE);
+    ASSERT_NE(fast, INVALID_HANDLE_VALUE);
+    std::vector<unsigned char> got(100);
+    DWORD read = 0;
+    const auto timed = [&](HANDLE file) {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(ReadFile(file, got.data(), 100, &read, nullptr));
+        EXPECT_EQ(read, 100u);
+        return std::chrono::steady_clock::now() - start;
+    };
+    EXPECT_GE(timed(slow), std::chrono::milliseconds(300));
+    EXPECT_LT(timed(fast), std::chrono::milliseconds(300));
+    // Letting go also speeds up the handle already open.
+    platform::seam::slowReadsOf({}, std::chrono::milliseconds(0));
+    EXPECT_LT(timed(slow), std::chrono::milliseconds(300));
+    CloseHandle(slow);
+    CloseHandle(fast);
 }
 
 TEST_F(Files, WfopenWritesAndReadsThroughUtf16Names)

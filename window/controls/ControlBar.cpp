@@ -17,110 +17,131 @@
 
 namespace CorvelaneVideo {
 
+namespace {
+
+QLabel* makeTimeLabel(const QString& text, Qt::Alignment alignment, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QStringLiteral("timeLabel"));
+    label->setMinimumWidth(52);
+    label->setAlignment(alignment | Qt::AlignVCenter);
+    return label;
+}
+
+}  // namespace
+
 ControlBar::ControlBar(QWidget* parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("controlBar"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(14, 6, 14, 8);
-    column->setSpacing(2);
+    setProperty("floating", false);
 
-    auto* seekRow = new QHBoxLayout;
-    positionLabel_ = new QLabel(this);
-    positionLabel_->setObjectName(QStringLiteral("timeLabel"));
-    durationLabel_ = new QLabel(this);
-    durationLabel_->setObjectName(QStringLiteral("timeLabel"));
+    elapsedLabel_ = makeTimeLabel(translateUi(QStringLiteral("0:00")), Qt::AlignRight, this);
     seekSlider_ = new SeekSlider(this);
-    seekRow->addWidget(positionLabel_);
-    seekRow->addWidget(seekSlider_, 1);
-    seekRow->addWidget(durationLabel_);
-    column->addLayout(seekRow);
+    remainingLabel_ = makeTimeLabel(translateUi(QStringLiteral("-0:00")), Qt::AlignLeft, this);
 
-    auto* row = new QHBoxLayout;
-    row->setSpacing(4);
-    previousButton_ = iconButton(Previous, translateUi(QStringLiteral("There is no previous file")));
-    playButton_ = iconButton(Play, translateUi(QStringLiteral("Play (Space)")));
-    QToolButton* stopButton = iconButton(Stop, translateUi(QStringLiteral("Stop")));
-    nextButton_ = iconButton(Next, translateUi(QStringLiteral("There is no next file")));
-    muteButton_ = iconButton(Volume, translateUi(QStringLiteral("Mute (M)")));
+    previousButton_ = makeToolButton(Previous, 22, translateUi(QStringLiteral("Previous (comes with the playlist)")));
+    playButton_ = makeToolButton(Play, 28, translateUi(QStringLiteral("Play (Space)")));
+    playButton_->setIcon(makeIcon(Play, accentColor()));
+    QToolButton* stopButton = makeToolButton(Stop, 22, translateUi(QStringLiteral("Stop")));
+    nextButton_ = makeToolButton(Next, 22, translateUi(QStringLiteral("Next (comes with the playlist)")));
+    previousButton_->setEnabled(false);
+    nextButton_->setEnabled(false);
+
+    speedButton_ = new QToolButton(this);
+    speedButton_->setObjectName(QStringLiteral("speedButton"));
+    speedButton_->setText(translateUi(QStringLiteral("1×")));
+    speedButton_->setMinimumWidth(44);
+    speedButton_->setFocusPolicy(Qt::NoFocus);
+    speedButton_->setCursor(Qt::PointingHandCursor);
+    speedButton_->setToolTip(translateUi(QStringLiteral("Playback speed ([ ] slower / faster, Backspace normal)")));
+    speedButton_->setAccessibleName(translateUi(QStringLiteral("Playback speed")));
+    subtitleButton_ = makeToolButton(Subtitles, 22, translateUi(QStringLiteral("Subtitles (S)")));
+    formatButton_ = makeToolButton(
+        PictureFormat, 22, translateUi(QStringLiteral("Picture format: fit, fill the screen, stretch, original size (R)")));
+    audioButton_ = makeToolButton(AudioTracks, 22, translateUi(QStringLiteral("Audio tracks (A)")));
+    audioButton_->setEnabled(false);
+    muteButton_ = makeToolButton(Volume, 22, translateUi(QStringLiteral("Mute (M)")));
     volumeSlider_ = new QSlider(Qt::Horizontal, this);
     volumeSlider_->setRange(0, 100);
     volumeSlider_->setFixedWidth(96);
     volumeSlider_->setFocusPolicy(Qt::NoFocus);
-    audioButton_ = iconButton(AudioTracks, translateUi(QStringLiteral("Audio track")));
-    subtitleButton_ = iconButton(Subtitles, translateUi(QStringLiteral("Subtitles")));
-    speedButton_ = new QToolButton(this);
-    speedButton_->setObjectName(QStringLiteral("speedButton"));
-    speedButton_->setText(QStringLiteral("1×"));
-    speedButton_->setFocusPolicy(Qt::NoFocus);
-    QToolButton* formatButton = iconButton(PictureFormat, translateUi(QStringLiteral("Picture format")));
-    fullScreenButton_ = iconButton(FullScreen, translateUi(QStringLiteral("Full screen (F)")));
-    previousButton_->setEnabled(false);
-    nextButton_->setEnabled(false);
+    volumeSlider_->setAccessibleName(translateUi(QStringLiteral("Volume")));
+    fullScreenButton_ = makeToolButton(FullScreen, 22, translateUi(QStringLiteral("Full screen (F)")));
 
-    for (QWidget* w : {static_cast<QWidget*>(previousButton_), static_cast<QWidget*>(playButton_),
-                       static_cast<QWidget*>(stopButton), static_cast<QWidget*>(nextButton_),
-                       static_cast<QWidget*>(muteButton_), static_cast<QWidget*>(volumeSlider_)})
-        row->addWidget(w);
-    row->addStretch(1);
-    for (QWidget* w : {static_cast<QWidget*>(audioButton_), static_cast<QWidget*>(subtitleButton_),
-                       static_cast<QWidget*>(speedButton_), static_cast<QWidget*>(formatButton),
-                       static_cast<QWidget*>(fullScreenButton_)})
-        row->addWidget(w);
-    column->addLayout(row);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 8, 16, 10);
+    column->setSpacing(4);
+    auto* seekRow = new QHBoxLayout;
+    seekRow->setSpacing(10);
+    seekRow->addWidget(elapsedLabel_);
+    seekRow->addWidget(seekSlider_, 1);
+    seekRow->addWidget(remainingLabel_);
+    column->addLayout(seekRow);
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->setSpacing(4);
+    for (QWidget* widget : {previousButton_, playButton_, stopButton, nextButton_})
+        buttonRow->addWidget(widget);
+    buttonRow->addStretch(1);
+    for (QWidget* widget : {speedButton_, subtitleButton_, formatButton_, audioButton_})
+        buttonRow->addWidget(widget);
+    buttonRow->addSpacing(8);
+    buttonRow->addWidget(muteButton_);
+    buttonRow->addWidget(volumeSlider_);
+    buttonRow->addSpacing(8);
+    buttonRow->addWidget(fullScreenButton_);
+    column->addLayout(buttonRow);
 
     connect(seekSlider_, &SeekSlider::seekRequested, this, &ControlBar::seekRequested);
     connect(seekSlider_, &SeekSlider::hoverMoved, this, [this](double seconds, int x) {
         const QPoint onBar = seekSlider_->mapTo(this, QPoint(x, 0));
-        emit previewHover(seconds, onBar, mapToGlobal(onBar));
+        emit previewHover(seconds, onBar, seekSlider_->mapToGlobal(QPoint(x, 0)));
     });
     connect(seekSlider_, &SeekSlider::hoverEnded, this, &ControlBar::previewEnded);
     connect(playButton_, &QToolButton::clicked, this, &ControlBar::playPauseRequested);
     connect(stopButton, &QToolButton::clicked, this, &ControlBar::stopRequested);
     connect(previousButton_, &QToolButton::clicked, this, &ControlBar::previousRequested);
     connect(nextButton_, &QToolButton::clicked, this, &ControlBar::nextRequested);
+    connect(speedButton_, &QToolButton::clicked, this, &ControlBar::speedRequested);
+    connect(subtitleButton_, &QToolButton::clicked, this, &ControlBar::subtitlesRequested);
+    connect(formatButton_, &QToolButton::clicked, this, &ControlBar::formatRequested);
+    connect(audioButton_, &QToolButton::clicked, this, &ControlBar::audioTracksRequested);
     connect(muteButton_, &QToolButton::clicked, this, &ControlBar::muteToggled);
     connect(volumeSlider_, &QSlider::valueChanged, this, [this](int value) { emit volumeChanged(value / 100.0f); });
-    connect(audioButton_, &QToolButton::clicked, this, &ControlBar::audioTracksRequested);
-    connect(subtitleButton_, &QToolButton::clicked, this, &ControlBar::subtitlesRequested);
-    connect(speedButton_, &QToolButton::clicked, this, &ControlBar::speedRequested);
-    connect(formatButton, &QToolButton::clicked, this, &ControlBar::formatRequested);
     connect(fullScreenButton_, &QToolButton::clicked, this, &ControlBar::fullscreenRequested);
-
-    setPlaying(false);
-    setMuted(false);
-    setSubtitlesActive(false);
-    refreshTimes();
 }
 
-QToolButton* ControlBar::iconButton(int kind, const QString& tip)
+ControlBar::~ControlBar() = default;
+
+QToolButton* ControlBar::makeToolButton(int kind, int iconSize, const QString& tip)
 {
     auto* button = new QToolButton(this);
     button->setIcon(makeIcon(kind, textColor()));
-    button->setIconSize(QSize(22, 22));
+    button->setIconSize(QSize(iconSize, iconSize));
     button->setToolTip(tip);
-    button->setCursor(Qt::PointingHandCursor);
+    button->setAccessibleName(tip);
     button->setFocusPolicy(Qt::NoFocus);
+    button->setCursor(Qt::PointingHandCursor);
     return button;
 }
 
-void ControlBar::refreshTimes()
+void ControlBar::updateTimeLabels()
 {
-    positionLabel_->setText(formatTime(position_));
-    durationLabel_->setText(formatTime(duration_));
+    elapsedLabel_->setText(formatTime(position_));
+    remainingLabel_->setText(duration_ > 0 ? formatRemaining(duration_, position_) : QStringLiteral("-0:00"));
 }
 
 void ControlBar::setDuration(double seconds)
 {
     duration_ = seconds;
     seekSlider_->setDuration(seconds);
-    refreshTimes();
+    updateTimeLabels();
 }
 
 void ControlBar::setPosition(double seconds)
 {
     position_ = seconds;
     seekSlider_->setPosition(seconds);
-    refreshTimes();
+    updateTimeLabels();
 }
 
 void ControlBar::setPlaying(bool playing)
@@ -140,14 +161,20 @@ void ControlBar::setVolume(float gain)
     volumeSlider_->setValue(static_cast<int>(gain * 100 + 0.5f));
 }
 
-void ControlBar::setSpeedText(const QString& text) { speedButton_->setText(text); }
+void ControlBar::setSpeedText(const QString& text)
+{
+    speedButton_->setText(text);
+}
 
 void ControlBar::setSubtitlesActive(bool active)
 {
     subtitleButton_->setIcon(makeIcon(Subtitles, active ? accentColor() : textColor()));
 }
 
-void ControlBar::setAudioTracksEnabled(bool enabled) { audioButton_->setEnabled(enabled); }
+void ControlBar::setAudioTracksEnabled(bool enabled)
+{
+    audioButton_->setEnabled(enabled);
+}
 
 void ControlBar::setNeighbours(bool hasPrevious, bool hasNext)
 {
@@ -173,6 +200,7 @@ void ControlBar::setFloating(bool floating)
     style()->polish(this);
 }
 
+// Drawn as an overlay the bar never sees the mouse leave, so the hover is ended by hand.
 void ControlBar::endHover()
 {
     QEvent leave(QEvent::Leave);

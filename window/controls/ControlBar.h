@@ -1,7 +1,7 @@
-// The bar under the picture: play and stop, previous and next, the seek bar with its times,
-// volume and mute, the track, subtitle, speed and picture-format menus and full screen. GUI
-// thread. It only emits requests; the window tells it its state through the setters, none of
-// which emits a signal.
+// The transport bar: the seek bar with the elapsed and remaining time above the buttons
+// (previous, play/pause, stop, next, speed, subtitles, picture format, audio tracks, mute,
+// volume, full screen). GUI thread. It only emits requests; its owner tells it the state through
+// the setters, none of which emits a signal. It owns all its widgets.
 #pragma once
 
 #include <QFrame>
@@ -21,6 +21,7 @@ class ControlBar : public QFrame {
 
 public:
     explicit ControlBar(QWidget* parent = nullptr);
+    ~ControlBar() override;
 
     void setDuration(double seconds);
     void setPosition(double seconds);
@@ -36,6 +37,11 @@ public:
     void endHover();
 
     SeekSlider* seekSlider() const { return seekSlider_; }
+    // The owner opens its menus next to these.
+    QToolButton* speedButton() const { return speedButton_; }
+    QToolButton* subtitlesButton() const { return subtitleButton_; }
+    QToolButton* formatButton() const { return formatButton_; }
+    QToolButton* audioTracksButton() const { return audioButton_; }
 
 signals:
     void seekRequested(double seconds);
@@ -54,12 +60,12 @@ signals:
     void previewEnded();
 
 private:
-    QToolButton* iconButton(int kind, const QString& tip);
-    void refreshTimes();
+    QToolButton* makeToolButton(int kind, int iconSize, const QString& tip);
+    void updateTimeLabels();
 
     SeekSlider* seekSlider_ = nullptr;
-    QLabel* positionLabel_ = nullptr;
-    QLabel* durationLabel_ = nullptr;
+    QLabel* elapsedLabel_ = nullptr;
+    QLabel* remainingLabel_ = nullptr;
     QToolButton* playButton_ = nullptr;
     QToolButton* previousButton_ = nullptr;
     QToolButton* nextButton_ = nullptr;
@@ -67,6 +73,7 @@ private:
     QToolButton* audioButton_ = nullptr;
     QToolButton* subtitleButton_ = nullptr;
     QToolButton* speedButton_ = nullptr;
+    QToolButton* formatButton_ = nullptr;
     QToolButton* fullScreenButton_ = nullptr;
     QSlider* volumeSlider_ = nullptr;
     double duration_ = 0.0;

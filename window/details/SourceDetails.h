@@ -1,5 +1,5 @@
-// The file-details column: what the open file holds, the decoder in use and the subtitle
-// tracks. GUI thread; told everything through its setters.
+// The file-details column: SOURCE, VIDEO (with the decoder in use), SOUND and SUBTITLES of the
+// open file. GUI thread; told everything through its setters, no signals. It owns its labels.
 #pragma once
 
 #include "media/probe/MediaInfo.h"
@@ -8,6 +8,7 @@
 #include <QStringList>
 
 class QLabel;
+class QVBoxLayout;
 
 namespace CorvelaneVideo {
 
@@ -16,15 +17,23 @@ class SourceDetails : public QFrame {
 
 public:
     explicit SourceDetails(QWidget* parent = nullptr);
+    ~SourceDetails() override;
 
     void setSource(const MediaInfo& info);
+    // One line per subtitle track, as the window words them.
     void setSubtitles(const QStringList& lines);
+    // Hidden while empty.
     void setDecoderHint(const QString& hint);
 
 private:
-    QLabel* summary_ = nullptr;
-    QLabel* decoder_ = nullptr;
-    QLabel* subtitles_ = nullptr;
+    QVBoxLayout* addLineBox(QVBoxLayout* layout);
+    void fillLines(QVBoxLayout* box, const QStringList& lines);
+
+    QLabel* sourceLabel_ = nullptr;
+    QLabel* videoLabel_ = nullptr;
+    QLabel* hintLabel_ = nullptr;
+    QVBoxLayout* soundLines_ = nullptr;
+    QVBoxLayout* subtitleLines_ = nullptr;
 };
 
 }  // namespace CorvelaneVideo

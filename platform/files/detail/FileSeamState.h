@@ -3,6 +3,7 @@
 
 #include "platform/text/WinTypes.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -12,6 +13,10 @@ namespace platform::detail {
 bool underRemoteRoot(const std::filesystem::path& absolutePath);
 std::optional<win::UINT> declaredDriveType(char16_t letter);
 std::optional<std::uint64_t> readFailureOffset();
+// Whether reads of a file opened under this name are slowed; and by how much, read at each
+// read so that a test can let a busy reader go.
+bool slowedPath(const std::filesystem::path& path);
+std::chrono::milliseconds slowReadDelay();
 void countReadFailure();
 void countCreateFile();
 void countWfopen();
