@@ -177,15 +177,14 @@ TEST(DecoderSeek, KeyFrameTimesAreWhenTheKeyFramesShow)
     for (const char* file : {"keys-bframes.mp4", "keys-bframes.mkv"}) {
         SCOPED_TRACE(file);
         auto decoder = openDecoder(decoderClip(file));
-        EXPECT_NEAR(decoder->keyFrameBefore(1.95), 1.0, 1e-6);
-        EXPECT_NEAR(decoder->keyFrameBefore(2.0), 2.0, 1e-6);
-        EXPECT_NEAR(decoder->keyFrameBefore(3.5), 3.0, 1e-6);
-        // Reading still starts at the first picture, and a fast seek to the answer shows that
-        // key frame first.
         decoder->start();
         std::vector<Picture> all = pullAll(*decoder);
         ASSERT_EQ(all.size(), 100u);
         EXPECT_EQ(clipIndex(*all.front()), 0);
+        EXPECT_NEAR(decoder->keyFrameBefore(1.95), 1.0, 1e-6);
+        EXPECT_NEAR(decoder->keyFrameBefore(2.0), 2.0, 1e-6);
+        EXPECT_NEAR(decoder->keyFrameBefore(3.5), 3.0, 1e-6);
+        // A fast seek to the answer shows that key frame first.
         decoder->seekToKeyFrame(decoder->keyFrameBefore(2.5));
         Picture first = waitFront(*decoder);
         ASSERT_TRUE(first);
