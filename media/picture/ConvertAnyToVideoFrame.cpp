@@ -192,11 +192,13 @@ void convertYuvRows(const AVFrame& source, const AVPixFmtDescriptor& format, con
     LineReader reader(source, format);
     const int width = out.width;
     const int pairs = (width + 1) / 2;
+    // In monowhite a set bit is black; av_read_image_line2 hands the bit over as it is.
+    const std::uint16_t inverted = av_pix_fmt_desc_get_id(&format) == AV_PIX_FMT_MONOWHITE ? 1 : 0;
     for (int y = 0; y < out.height; ++y) {
         const std::uint16_t* samples = reader.read(0, y, width);
         for (int x = 0; x < width; ++x)
             storeSample(out.luma.data(), std::size_t(y) * width + x,
-                        rescale(samples[x], format.comp[0].depth, w), w);
+                        rescale(samples[x] ^ inverted, format.comp[0].depth, w), w);
     }
     const int chromaRows = (out.height + 1) / 2;
     if (format.nb_components < 3) {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 
 #include "sound/decoder/AudioFileDecoder.h"
@@ -54,6 +55,30 @@ const AVStream* seekStream(const Impl& d)
     return d.stream();
 }
 
+// Undated frames awaited after a seek before they are taken as they come.
+constexpr std::uint32_t undatedPacketsAwaited = 64;
+// Repositionings further back before reading starts from the first sample.
+constexpr std::uint32_t seekRetriesBack = 3;
+
+// Lets the demuxer land at or before TIMESTAMP of STREAM, START being the stream's first sample.
+// A seek to the start aims just before it, where priming packets lie (AAC in MP4). When
+// FFmpeg's timestamp search gives up (on FLAC files of the reference encoder, seeking again
+// near the end), reading starts from the first sample and decodes forward to the target.
+int seekDemuxer(Impl& d, const AVStream& stream, std::int64_t timestamp, std::int64_t start)
+{
+    if (timestamp <= start && av_seek_frame(d.input, stream.index, start - 1, AVSEEK_FLAG_BACKWARD) >= 0)
+        return 0;
+    const int result = av_seek_frame(d.input, stream.index, timestamp, AVSEEK_FLAG_BACKWARD);
+    if (result >= 0 || timestamp <= start)
+        return result;
+    return av_seek_frame(d.input, stream.index, start, AVSEEK_FLAG_BACKWARD) >= 0 ? 0 : result;
+}
+
+std::int64_t streamStart(const AVStream& stream)
+{
+    return stream.start_time == AV_NOPTS_VALUE ? 0 : stream.start_time;
+}
+
 }  // namespace
 
 namespace detail {
@@ -63,11 +88,48 @@ int repositionDemuxer(Impl& d, std::uint64_t fileFrame)
     // Frames count from the stream's first sample, so the stream's start time is added to reach
     // the demuxer's time line (an MPEG-TS file starts at 1.4 s, for example).
     const AVStream* stream = seekStream(d);
-    const std::int64_t start = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
+    const std::int64_t start = streamStart(*stream);
     const std::int64_t timestamp =
         av_rescale_q(static_cast<std::int64_t>(fileFrame), AVRational{1, static_cast<int>(d.sourceRate)}, stream->time_base)
         + start;
-    return av_seek_frame(d.input, stream->index, timestamp, AVSEEK_FLAG_BACKWARD);
+    return seekDemuxer(d, *stream, timestamp, start);
+}
+
+bool placeAfterSeek(Impl& d, std::int64_t& first, int samples)
+{
+    if (!d.pagesDated)
+        return true;
+    const auto frames = static_cast<std::int64_t>(std::max(samples, 0));
+    if (first == AV_NOPTS_VALUE) {
+        if (d.counting) {
+            first = d.countedFrame;
+            d.countedFrame += frames;
+            return true;
+        }
+        if (d.undatedPackets >= undatedPacketsAwaited)
+            return true;
+        d.undatedFrames += static_cast<std::uint64_t>(frames);
+        ++d.undatedPackets;
+        return false;
+    }
+    const auto target = static_cast<std::int64_t>(d.targetFrame);
+    if (first <= target || d.seekRetries >= seekRetriesBack) {
+        d.counting = true;
+        d.countedFrame = first + frames;
+        return true;
+    }
+    // The target lay among the undated frames, or before the landing (a decoder that needs a
+    // packet before its first frame): back by twice what was missed, and at last from the first
+    // sample, whose frames are dated from the start.
+    ++d.seekRetries;
+    const auto missed = static_cast<std::uint64_t>(first - target) + d.undatedFrames;
+    const std::uint64_t back = 2 * missed * d.seekRetries;
+    const std::uint64_t from = d.seekRetries < seekRetriesBack && back < d.targetFrame ? d.targetFrame - back : 0;
+    if (repositionDemuxer(d, from) < 0 || restartPcm(d) < 0) {
+        d.seekRetries = seekRetriesBack;
+        return true;
+    }
+    return false;
 }
 
 int restartPcm(Impl& d)
@@ -85,6 +147,9 @@ void resetBuffers(Impl& d)
 {
     d.output.clear();
     d.inputEnded = false;
+    d.undatedFrames = 0;
+    d.undatedPackets = 0;
+    d.counting = false;
     d.decoderFlushed = false;
     d.resamplerDrained = false;
     d.lastError.clear();
@@ -105,7 +170,7 @@ bool AudioFileDecoder::rewind(std::string& error)
     if (d.isDsd)
         return detail::seekDsd(d, 0, error);
     // The stream's first sample, not time stamp 0: before it a backward seek may find nothing.
-    const int result = av_seek_frame(d.input, d.streamIndex, d.startTime(), AVSEEK_FLAG_BACKWARD);
+    const int result = seekDemuxer(d, *d.stream(), d.startTime(), d.startTime());
     if (result < 0) {
         error = detail::ffmpegMessage("The audio file could not be repositioned: ", result);
         return false;
@@ -117,8 +182,10 @@ bool AudioFileDecoder::rewind(std::string& error)
         error = detail::ffmpegMessage("The audio conversion pipeline could not be reset: ", init);
         return false;
     }
-    d.skipToTarget = false;
+    // Priming samples lie before the first sample; the open dropped them, so does a rewind.
+    d.skipToTarget = true;
     d.targetFrame = 0;
+    d.seekRetries = 0;
     d.nextFrame = 0;
     return true;
 }
@@ -148,7 +215,8 @@ bool AudioFileDecoder::seek(std::uint64_t frame, std::string& error)
         return false;
     }
     d.targetFrame = fileFrame;
-    d.skipToTarget = fileFrame != 0;
+    d.skipToTarget = true;
+    d.seekRetries = 0;
     d.nextFrame = fileFrame;
     return true;
 }

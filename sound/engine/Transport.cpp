@@ -63,7 +63,12 @@ bool AudioEngine::reposition(std::uint64_t frame, bool resumePlaying, bool resum
     storeState(engineState_, EngineState::Stopped);
     if (!resumePlaying && !resumePaused)
         return true;
-    if (!startPlayback(error))
+    // A seek while paused opens the output paused, so the device sounds nothing of the new
+    // position; an output that cannot is paused just after its start.
+    output_->setStartPaused(resumePaused);
+    const bool started = startPlayback(error);
+    output_->setStartPaused(false);
+    if (!started)
         return false;
     if (resumePaused)
         output_->pause();

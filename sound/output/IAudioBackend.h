@@ -28,6 +28,10 @@ public:
                        EngineStateByte* state, std::string& error) = 0;
     virtual void pause() = 0;
     virtual void resume() = 0;
+    // While set (by the controlling thread, like start), start opens the stream without starting
+    // the device and reports Paused; the device starts at the next resume, so a seek while paused
+    // sounds nothing. An output without the means ignores it; its caller pauses it after the start.
+    virtual void setStartPaused(bool) {}
     virtual void stop() = 0;
     virtual void setMode(OutputMode mode) = 0;
     virtual void setVolume(float linearGain) = 0;

@@ -36,7 +36,7 @@ class RenderLoop {
 public:
     RenderLoop(WasapiSharedBackend::Impl& impl, RenderStream& stream)
         : impl_(impl), stream_(stream), timerDriven_(stream.exclusive && !stream.eventDriven),
-          exclusiveEvent_(stream.exclusive && stream.eventDriven)
+          exclusiveEvent_(stream.exclusive && stream.eventDriven), paused_(stream.startPaused)
     {
     }
 
@@ -187,7 +187,7 @@ private:
     RenderStream& stream_;
     const bool timerDriven_;
     const bool exclusiveEvent_;
-    bool paused_ = false;
+    bool paused_;
     bool draining_ = false;
     int missedEvents_ = 0;
     Clock::time_point drainDeadline_;

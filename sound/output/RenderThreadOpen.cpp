@@ -486,7 +486,10 @@ std::optional<std::string> prepareAndStart(WasapiSharedBackend::Impl& impl, cons
         beginTimerPeriod(stream);
     if (stream.exclusive && stream.eventDriven)
         preRoll(impl, stream);
-    if (FAILED(hr = stream.client->Start()))
+    // Opened paused, the device stays stopped until the first resume: nothing of the new
+    // position sounds before it.
+    stream.startPaused = args.startPaused;
+    if (!stream.startPaused && FAILED(hr = stream.client->Start()))
         return hresultMessage(nullptr, hr);
 
     std::unique_lock lock(impl.statusMutex);
@@ -497,7 +500,7 @@ std::optional<std::string> prepareAndStart(WasapiSharedBackend::Impl& impl, cons
     }
     BackendRegistry::instance().setStatus(args.key, status);
     impl.running = true;
-    storeState(*impl.state, EngineState::Playing);
+    storeState(*impl.state, stream.startPaused ? EngineState::Paused : EngineState::Playing);
     lock.unlock();
     impl.reportStart({});
     stream.loopRan = true;

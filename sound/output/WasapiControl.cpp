@@ -86,6 +86,7 @@ bool WasapiSharedBackend::start(const AudioFormat& format, PcmRing* ring, const 
     // a fresh one instead of on an Impl whose thread would bail out at once.
     impl_->stop();
     replaceStuckImpl();
+    impl_->startPaused = startPaused_;
     bool started = impl_->start(format, ring, endOfStream, state, error);
     if (impl_->stuck)
         replaceStuckImpl();
@@ -102,6 +103,11 @@ void WasapiSharedBackend::resume()
 {
     std::lock_guard lock(controlMutex_);
     impl_->sendCommand(RenderCommand::Resume);
+}
+
+void WasapiSharedBackend::setStartPaused(bool paused)
+{
+    startPaused_ = paused;
 }
 
 void WasapiSharedBackend::stop()
@@ -242,7 +248,7 @@ bool WasapiSharedBackend::Impl::start(const AudioFormat& format, PcmRing* engine
     }
     OutputMode requested = registry.requestedMode(key);
     auto* args = new RenderThreadArgs{this, format, requested == OutputMode::Exclusive || requested == OutputMode::AutoDirect,
-                                      requested == OutputMode::Exclusive, key};
+                                      requested == OutputMode::Exclusive, key, startPaused};
     {
         std::lock_guard lock(endMutex);
         threadEnded = false;

@@ -24,6 +24,7 @@ public:
                EngineStateByte* state, std::string& error) override;
     void pause() override;
     void resume() override;
+    void setStartPaused(bool paused) override;
     void stop() override;
     void setMode(OutputMode mode) override;
     void setVolume(float linearGain) override;
@@ -43,6 +44,7 @@ private:
     // render thread never takes it.
     mutable std::mutex controlMutex_;
     Impl* impl_;
+    bool startPaused_ = false;  // controlling thread only
 };
 
 }  // namespace Corvelane

@@ -115,11 +115,37 @@ void VideoDecoder::Impl::readStreamProperties()
     }
     // The start time comes before the key-frame index, whose times are relative to it.
     startTime = format->start_time != AV_NOPTS_VALUE ? format->start_time / 1000000.0 : 0.0;
+    measureKeyFrameDelay();
     rebuildKeyFrameIndex();
     frameRateValue = streamFrameRate(*stream);
     durationValue = format->duration > 0 ? format->duration / 1000000.0 : 0.0;
     defaultSampleAspect = ratioOr(stream->sample_aspect_ratio, defaultSampleAspect);
     streamRotation = streamRotationOf(*stream);
+}
+
+// Most demuxers (MP4 among them) index key frames by decode time, and with B-frames a key frame
+// shows some pictures later. The first key packet tells whether the index holds its decode time
+// and by how much its presentation follows; reading then starts again from the beginning.
+void VideoDecoder::Impl::measureKeyFrameDelay()
+{
+    constexpr int packetsSearched = 64;
+    if (stream->codecpar->video_delay <= 0 || avformat_index_get_entries_count(stream) == 0)
+        return;
+    for (int i = 0; i < packetsSearched && av_read_frame(format, packet) >= 0; ++i) {
+        const bool key = packet->stream_index == streamIndex && (packet->flags & AV_PKT_FLAG_KEY);
+        if (key) {
+            const int at = av_index_search_timestamp(stream, packet->dts, AVSEEK_FLAG_ANY);
+            const AVIndexEntry* entry = at >= 0 ? avformat_index_get_entry(stream, at) : nullptr;
+            if (entry && packet->pts != AV_NOPTS_VALUE && entry->timestamp == packet->dts &&
+                entry->pos == packet->pos)
+                keyFrameDelay = std::max<std::int64_t>(packet->pts - packet->dts, 0);
+            av_packet_unref(packet);
+            break;
+        }
+        av_packet_unref(packet);
+    }
+    const std::int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+    av_seek_frame(format, streamIndex, start, AVSEEK_FLAG_BACKWARD);
 }
 
 void VideoDecoder::Impl::rebuildKeyFrameIndex()
@@ -130,7 +156,7 @@ void VideoDecoder::Impl::rebuildKeyFrameIndex()
     for (int i = 0; i < count; ++i) {
         const AVIndexEntry* entry = avformat_index_get_entry(stream, i);
         if (entry && (entry->flags & AVINDEX_KEYFRAME))
-            times.push_back(std::max(entry->timestamp * timeBase - startTime, 0.0));
+            times.push_back(std::max((entry->timestamp + keyFrameDelay) * timeBase - startTime, 0.0));
     }
     std::sort(times.begin(), times.end());
     std::lock_guard lock(keyFrameMutex);

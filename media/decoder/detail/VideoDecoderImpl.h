@@ -119,6 +119,8 @@ struct VideoDecoder::Impl {
 
     std::vector<double> keyFrameTimes;
     std::mutex keyFrameMutex;
+    // Ticks from a key frame's time in the demuxer's index to its presentation; set at open.
+    std::int64_t keyFrameDelay = 0;
 
     std::unique_ptr<DecoderCalls> calls = makeDecoderCalls();
 
@@ -133,6 +135,7 @@ struct VideoDecoder::Impl {
     bool attachHardwareDevice(const AVCodec* decoder);
     void closeDav1d();
     void readStreamProperties();
+    void measureKeyFrameDelay();
     void rebuildKeyFrameIndex();
 
     // Decode thread.

@@ -63,6 +63,8 @@ std::optional<std::uint64_t> framesBeforeTarget(Impl& d, std::int64_t first)
 {
     if (!d.skipToTarget)
         return 0;
+    if (!placeAfterSeek(d, first, d.frame->nb_samples))
+        return std::nullopt;
     d.skipToTarget = false;
     if (first == AV_NOPTS_VALUE)
         return 0;

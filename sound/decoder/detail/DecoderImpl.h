@@ -68,6 +68,14 @@ struct AudioFileDecoder::Impl {
     std::uint32_t consecutiveErrors = 0;
     bool skipToTarget = false;
     std::uint64_t targetFrame = 0;
+    // Ogg dates only the packet that opens a page: after a seek the frames are placed by counting
+    // from the last dated one, and those before the first dated one are dropped (placeAfterSeek).
+    bool pagesDated = false;
+    std::uint64_t undatedFrames = 0;   // frames dropped undated since the seek
+    std::uint32_t undatedPackets = 0;  // decoded frames among them
+    bool counting = false;             // a frame was dated since the seek:
+    std::int64_t countedFrame = 0;     // where the next frame starts
+    std::uint32_t seekRetries = 0;     // repositionings further back for the current target
 
     // Track range.
     bool hasTrackRange = false;

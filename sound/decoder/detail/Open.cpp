@@ -78,6 +78,11 @@ int openInputFile(Impl& d)
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     const int result = CorvelaneVideo::openInput(&d.input, d.path, &options, d.inputHolder);
     av_dict_free(&options);
+    // Ogg dates a page's first packet only; FFmpeg would fill the others in from a guess of where
+    // a seek landed, which can be a page or more off. Left undated, they are placed by counting.
+    d.pagesDated = result >= 0 && std::strcmp(d.input->iformat->name, "ogg") == 0;
+    if (d.pagesDated)
+        d.input->flags |= AVFMT_FLAG_NOFILLIN;
     return result;
 }
 

@@ -29,6 +29,11 @@ int repositionDemuxer(AudioFileDecoder::Impl& d, std::uint64_t fileFrame);
 // d.outputLayout as interleaved doubles at d.sourceRate; the result of swr_init.
 int setUpResampler(AudioFileDecoder::Impl& d, const AVChannelLayout& inputLayout, AVSampleFormat inputFormat,
                    int inputRate);
+// Whether a frame decoded before the seek target was reached, starting at file frame FIRST
+// (AV_NOPTS_VALUE when undated) with SAMPLES frames, can be placed against the target; an
+// undated FIRST may become the counted one. False drops the frame (it is counted, or the demuxer
+// was sent further back to reach the target).
+bool placeAfterSeek(AudioFileDecoder::Impl& d, std::int64_t& first, int samples);
 
 // Flushes the decoder, restarts libswresample and resets the buffers; the result of swr_init.
 int restartPcm(AudioFileDecoder::Impl& d);

@@ -25,6 +25,7 @@ struct RenderStream {
     win::MMRESULT (*timeEndPeriod)(win::UINT) = nullptr;
     bool timerPeriodInForce = false;
     bool loopRan = false;
+    bool startPaused = false;  // opened paused: the device starts at the first resume
 };
 
 // The render loop: feeds the device until the stream has played out, Quit comes or the device

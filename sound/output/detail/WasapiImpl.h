@@ -58,6 +58,7 @@ struct WasapiSharedBackend::Impl {
     std::mutex statusMutex;
     bool abandoned = false;  // under statusMutex
     bool stuck = false;      // controlling thread only
+    bool startPaused = false;  // controlling thread only: the next start leaves the device stopped
 
     bool start(const AudioFormat& format, PcmRing* ring, const std::atomic<bool>* endOfStream,
                EngineStateByte* state, std::string& error);
@@ -85,6 +86,7 @@ struct RenderThreadArgs {
     bool tryExclusive = false;
     bool exclusiveOnly = false;
     BackendRegistry::Key key = nullptr;
+    bool startPaused = false;
 };
 
 }  // namespace Corvelane

@@ -103,6 +103,20 @@ TEST(DecoderClip, GreyAv1HasNeutralChroma)
         ASSERT_EQ(sample, 128);
 }
 
+TEST(DecoderClip, MonowhitePicturesKeepWhiteAndBlack)
+{
+    auto decoder = openDecoder(decoderClip("monowhite.nut"));
+    decoder->start();
+    Picture first = waitFront(*decoder);
+    ASSERT_TRUE(first);
+    ASSERT_EQ(first->width, 32);
+    for (int y = 0; y < first->height; ++y) {
+        const std::uint8_t* row = first->luma.data() + std::size_t(y) * first->lumaStride;
+        ASSERT_EQ(row[0], 255) << y;
+        ASSERT_EQ(row[31], 0) << y;
+    }
+}
+
 // A display matrix whose rotation is no number (all four scale entries zero) counts as no
 // rotation: the clip is rotate90.mp4 with the track header's matrix zeroed at test time.
 TEST(DecoderClip, DisplayMatrixWithoutAnAngleIsRotationZero)

@@ -172,6 +172,27 @@ TEST(DecoderSeek, KeyFrameBeforeFollowsTheIndex)
     EXPECT_DOUBLE_EQ(two->keyFrameBefore(2.5), 2.5);
 }
 
+TEST(DecoderSeek, KeyFrameTimesAreWhenTheKeyFramesShow)
+{
+    // Key frames at 0, 1, 2 and 3 s, each shown some pictures after it is decoded.
+    for (const char* file : {"keys-bframes.mp4", "keys-bframes.mkv"}) {
+        SCOPED_TRACE(file);
+        auto decoder = openDecoder(decoderClip(file));
+        decoder->start();
+        std::vector<Picture> all = pullAll(*decoder);
+        ASSERT_EQ(all.size(), 100u);
+        EXPECT_EQ(clipIndex(*all.front()), 0);
+        EXPECT_NEAR(decoder->keyFrameBefore(1.95), 1.0, 1e-6);
+        EXPECT_NEAR(decoder->keyFrameBefore(2.0), 2.0, 1e-6);
+        EXPECT_NEAR(decoder->keyFrameBefore(3.5), 3.0, 1e-6);
+        // A fast seek to the answer shows that key frame first.
+        decoder->seekToKeyFrame(decoder->keyFrameBefore(2.5));
+        Picture first = waitFront(*decoder);
+        ASSERT_TRUE(first);
+        EXPECT_EQ(clipIndex(*first), 50);
+    }
+}
+
 TEST(DecoderSeek, KeyFrameTimesCountFromTheStart)
 {
     // The Matroska clip starts at 10 s; its key frames lie at 0, 1 and 2 s of the film.

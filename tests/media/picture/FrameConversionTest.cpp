@@ -143,7 +143,8 @@ INSTANTIATE_TEST_SUITE_P(Conversion, GreyConversion, ::testing::Values(
     GreyCase{AV_PIX_FMT_GRAY16LE, 54321, 54321, 32768},
     GreyCase{AV_PIX_FMT_GRAY16BE, 54321, 54321, 32768},
     GreyCase{AV_PIX_FMT_YA8, 77, 77, 128},
-    GreyCase{AV_PIX_FMT_MONOBLACK, 1, 255, 128}),
+    GreyCase{AV_PIX_FMT_MONOBLACK, 1, 255, 128},
+    GreyCase{AV_PIX_FMT_MONOWHITE, 0, 255, 128}),
     [](const auto& info) { return std::string(av_get_pix_fmt_name(info.param.format)); });
 
 TEST(DirectConversion, Yuv444AveragesATwoByTwoBlockAndYuv422TwoRows)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 
 #include "sound/decoder/AudioFileDecoder.h"
 #include "tests/sound/decoder/DecoderSupport.h"
@@ -158,6 +159,83 @@ TEST(AudioFileDecoderSeek, MatroskaWithVideoLandsWithinTheContainersPrecision)
         EXPECT_GE(at, static_cast<std::int64_t>(target) - 23);
     }
 }
+
+// A file name as a test name: "flac-cli.flac" -> "flac_cli_flac".
+std::string fileTestName(std::string name)
+{
+    std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    return name;
+}
+
+// Priming samples (Opus's pre-skip, an encoder's delay) are dropped at open; a rewind or a seek
+// to frame 0 drops them just the same, so the start sounds as it did the first time.
+class ReturnToTheStart : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ReturnToTheStart, DropsThePrimingAsTheOpenDoes)
+{
+    AudioFileDecoder decoder;
+    std::string error;
+    ASSERT_TRUE(decoder.open(fixture(std::string("sound/") + GetParam()), error)) << error;
+    const std::vector<double> first = readFrames(decoder, 20000);
+    ASSERT_EQ(first.size(), 2 * 20000u);
+    ASSERT_TRUE(decoder.seek(30000, error)) << error;
+    readFrames(decoder, 1000);
+    ASSERT_TRUE(decoder.rewind(error)) << error;
+    EXPECT_TRUE(readFrames(decoder, 20000) == first) << "after rewind";
+    ASSERT_TRUE(decoder.seek(0, error)) << error;
+    EXPECT_TRUE(readFrames(decoder, 20000) == first) << "after a seek to 0";
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ReturnToTheStart,
+                         ::testing::Values("opus.opus", "opusenc.opus", "gst-opus.opus", "vorbis.ogg", "mp3.mp3",
+                                           "aac.m4a", "flac-cli.flac"),
+                         [](const auto& info) { return fileTestName(info.param); });
+
+// Seeks after the stream has ended, and a second seek near the end, land where asked, on files
+// of the reference encoders' tools, whose demuxers find their way back otherwise than on
+// FFmpeg's own files.
+class SeekNearTheEnd : public ::testing::TestWithParam<SeekCase> {};
+
+TEST_P(SeekNearTheEnd, LandsOnTheTargetEveryTime)
+{
+    const SeekCase c = GetParam();
+    AudioFileDecoder decoder;
+    std::string error;
+    ASSERT_TRUE(decoder.open(fixture(std::string("sound/") + c.file), error)) << error;
+    const std::vector<double> continuous = asSamples(readAll(decoder));
+    const std::uint64_t length = continuous.size() / 2;
+    ASSERT_GT(length, 60000u);
+    // Reading has ended: the first seek leaves the ended state, the second one starts near the end.
+    for (const std::uint64_t target : {length - 20000, length - 8000, std::uint64_t{44100}}) {
+        SCOPED_TRACE("target frame " + std::to_string(target));
+        ASSERT_TRUE(decoder.seek(target, error)) << error;
+        const std::vector<double> got = asSamples(readAll(decoder));
+        EXPECT_TRUE(decoder.lastError().empty()) << decoder.lastError();
+        // From the target to the end: as many frames as continuous decoding has there.
+        ASSERT_EQ(got.size() / 2, length - target);
+        const std::vector<double> tail(continuous.begin() + static_cast<std::ptrdiff_t>(2 * target), continuous.end());
+        if (c.tolerance == 0.0) {
+            EXPECT_TRUE(got == tail);
+        } else if (got.size() > 2 * c.settleFrames) {
+            const auto settled = static_cast<std::ptrdiff_t>(2 * c.settleFrames);
+            EXPECT_LT(rmsDifference(std::vector<double>(got.begin() + settled, got.end()),
+                                    std::vector<double>(tail.begin() + settled, tail.end())),
+                      c.tolerance);
+        }
+    }
+}
+
+const SeekCase nearTheEndCases[] = {
+    {"FlacCli", "flac-cli-long.flac", 0, 0.0},
+    {"OpusEnc", "opusenc.opus", 26400, 1e-3},
+    {"Vorbis", "vorbis.ogg", 26400, 1e-3},
+    {"OggFlacCli", "flac-cli.oga", 0, 0.0},
+    {"GstOpus", "gst-opus.opus", 26400, 1e-3},
+    {"GstVorbis", "gst-vorbis.ogg", 26400, 1e-3},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, SeekNearTheEnd, ::testing::ValuesIn(nearTheEndCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AudioFileDecoderSeek, SeekAndRewindLeaveTheEndedState)
 {
