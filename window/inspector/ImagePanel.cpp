@@ -115,7 +115,7 @@ ImagePanel::ImagePanel(QWidget* parent)
         control->setFocusPolicy(Qt::NoFocus);
     finishPage(this);
     connectControls();
-    updateValueLabels();
+    setSettings(ImageSettings{});
 }
 
 ImagePanel::~ImagePanel() = default;

@@ -57,8 +57,9 @@ QScrollArea* Inspector::wrapInScrollArea(QWidget* page)
     page->setParent(area);
     page->setWindowFlags(Qt::Widget);
     page->setMinimumWidth(0);
-    page->setAutoFillBackground(false);
     area->setWidget(page);
+    // The area turns filling on for its widget; the page shows the inspector's own background.
+    page->setAutoFillBackground(false);
     page->show();
     return area;
 }

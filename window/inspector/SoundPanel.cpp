@@ -85,8 +85,8 @@ SoundPanel::SoundPanel(QWidget* parent)
     layout->addWidget(makeDynamicsCard());
     connectControls();
     finishPage(this);
-    refreshDevices();
-    updateHints();
+    // Filling lists the devices and runs the hints; a fresh page shows the default record.
+    setSettings(SoundSettings{});
 }
 
 SoundPanel::~SoundPanel() = default;
