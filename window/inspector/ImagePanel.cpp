@@ -55,6 +55,9 @@ constexpr std::array<AspectItem, 6> aspectItems{{
     {"1:1", 1.0},
 }};
 
+// Wide enough for "200 %" on one line.
+constexpr int valueWidth = 48;
+
 constexpr std::array<const char*, ImagePanel::cropCount> cropLabels{"Left", "Top", "Right", "Bottom"};
 
 std::array<double*, ImagePanel::adjustmentCount> adjustmentFields(ImageSettings& s)
@@ -106,6 +109,7 @@ ImagePanel::ImagePanel(QWidget* parent)
     layout->setSpacing(10);
     layout->addWidget(makeProfileCard());
     layout->addWidget(makeShapeCard());
+    layout->addStretch();
     QList<QWidget*> controls{profileBox, aspectBox, scaleBox, mirrorHCheck, mirrorVCheck};
     for (QSlider* slider : adjustmentSliders)
         controls << slider;
@@ -132,8 +136,8 @@ QWidget* ImagePanel::makeProfileCard()
     grid->addWidget(profileBox, 0, 1, 1, 2);
     for (std::size_t i = 0; i < adjustments.size(); ++i) {
         const Adjustment& row = adjustments[i];
-        adjustmentSliders[i] = addSliderRow(grid, static_cast<int>(i) + 1, t(row.label), row.minimum, row.maximum, 40,
-                                            &adjustmentValues[i]);
+        adjustmentSliders[i] = addSliderRow(grid, static_cast<int>(i) + 1, t(row.label), row.minimum, row.maximum,
+                                            valueWidth, &adjustmentValues[i]);
     }
     return card;
 }
@@ -179,7 +183,7 @@ QWidget* ImagePanel::makeShapeCard()
 
     grid->addWidget(makeEyebrowLabel(t("CROP"), card), 3, 0);
     for (std::size_t i = 0; i < cropLabels.size(); ++i)
-        cropSliders[i] = addSliderRow(grid, static_cast<int>(i) + 4, t(cropLabels[i]), 0, 40, 40, &cropValues[i]);
+        cropSliders[i] = addSliderRow(grid, static_cast<int>(i) + 4, t(cropLabels[i]), 0, 40, valueWidth, &cropValues[i]);
     auto* reset = new QPushButton(t("Reset all"), card);
     reset->setFocusPolicy(Qt::NoFocus);
     connect(reset, &QPushButton::clicked, this, &ImagePanel::resetAll);

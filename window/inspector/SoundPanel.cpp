@@ -83,6 +83,7 @@ SoundPanel::SoundPanel(QWidget* parent)
     layout->addWidget(makeOutputCard());
     layout->addWidget(makeEqualiserCard());
     layout->addWidget(makeDynamicsCard());
+    layout->addStretch();
     connectControls();
     finishPage(this);
     // Filling lists the devices and runs the hints; a fresh page shows the default record.
@@ -129,7 +130,8 @@ QWidget* SoundPanel::makeEqualiserCard()
     for (const EqualiserPreset& preset : equaliserPresets)
         eqPresetBox->addItem(t(preset.name));
     eqPresetBox->addItem(t("Custom"));
-    header->addWidget(eqPresetBox);
+    // The box ignores its own width (see finishPage): without a share of the row it would vanish.
+    header->addWidget(eqPresetBox, 1);
     eqCheck = makeUnfocusedCheck(t("On"), card);
     header->addWidget(eqCheck);
     layout->addLayout(header);
@@ -188,7 +190,7 @@ QWidget* SoundPanel::makeDynamicsCard()
     cfStrengthBox = new QComboBox(card);
     cfStrengthBox->setFocusPolicy(Qt::NoFocus);
     cfStrengthBox->addItems({t("Weak"), t("Medium"), t("Strong")});
-    crossfeed->addWidget(cfStrengthBox);
+    crossfeed->addWidget(cfStrengthBox, 1);
     grid->addLayout(crossfeed, 1, 2);
 
     grid->addWidget(makeEyebrowLabel(t("LIMITER"), card), 2, 0);

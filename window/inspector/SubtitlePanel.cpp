@@ -53,6 +53,7 @@ SubtitlePanel::SubtitlePanel(QWidget* parent)
     layout->setContentsMargins(16, 14, 16, 16);
     QFrame* card = makeCard(this);
     layout->addWidget(card);
+    layout->addStretch();
     auto* grid = new QGridLayout(card);
     grid->setContentsMargins(14, 12, 14, 12);
     grid->setVerticalSpacing(8);
