@@ -70,11 +70,6 @@ std::array<double*, ImagePanel::cropCount> cropFields(ImageSettings& s)
     return {&s.cropLeft, &s.cropTop, &s.cropRight, &s.cropBottom};
 }
 
-int hundredths(double value)
-{
-    return static_cast<int>(std::lround(value * 100.0));
-}
-
 QString adjustmentText(std::size_t row, int value)
 {
     switch (row) {
@@ -86,15 +81,6 @@ QString adjustmentText(std::size_t row, int value)
     default:
         return t("%1 %").arg(value);
     }
-}
-
-QGridLayout* makeCardGrid(QFrame* card)
-{
-    auto* grid = new QGridLayout(card);
-    grid->setContentsMargins(14, 12, 14, 12);
-    grid->setVerticalSpacing(8);
-    grid->setColumnStretch(1, 1);
-    return grid;
 }
 
 }  // namespace

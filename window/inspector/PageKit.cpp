@@ -3,9 +3,13 @@
 #include "i18n/Translate.h"
 
 #include <QComboBox>
+#include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
 #include <QSlider>
+#include <QVBoxLayout>
+
+#include <cmath>
 
 namespace CorvelaneVideo {
 
@@ -14,6 +18,28 @@ QString signedNumber(int value)
     if (value < 1)
         return QString::number(value);
     return translateUi(QStringLiteral("+%1")).arg(value);
+}
+
+int hundredths(double value)
+{
+    return static_cast<int>(std::lround(value * 100.0));
+}
+
+QVBoxLayout* makeCardColumn(QFrame* card)
+{
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(14, 12, 14, 12);
+    layout->setSpacing(6);
+    return layout;
+}
+
+QGridLayout* makeCardGrid(QFrame* card)
+{
+    auto* grid = new QGridLayout(card);
+    grid->setContentsMargins(14, 12, 14, 12);
+    grid->setVerticalSpacing(8);
+    grid->setColumnStretch(1, 1);
+    return grid;
 }
 
 void finishPage(QWidget* page)

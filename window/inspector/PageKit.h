@@ -4,15 +4,24 @@
 
 #include <QString>
 
+class QFrame;
 class QGridLayout;
 class QLabel;
 class QSlider;
+class QVBoxLayout;
 class QWidget;
 
 namespace CorvelaneVideo {
 
 // Values below 1 as a plain number (0, -35), others with a plus sign (+12).
 QString signedNumber(int value);
+
+// A value shown by a slider in hundredths, rounded.
+int hundredths(double value);
+
+// A card's layouts: a column of rows, or a grid whose middle column stretches.
+QVBoxLayout* makeCardColumn(QFrame* card);
+QGridLayout* makeCardGrid(QFrame* card);
 
 // Every combo box child sized by ten characters of contents and free to shrink sideways; every
 // text label child wraps.

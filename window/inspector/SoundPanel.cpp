@@ -95,9 +95,7 @@ SoundPanel::~SoundPanel() = default;
 QWidget* SoundPanel::makeOutputCard()
 {
     QFrame* card = makeCard(this);
-    auto* layout = new QVBoxLayout(card);
-    layout->setContentsMargins(14, 12, 14, 12);
-    layout->setSpacing(6);
+    QVBoxLayout* layout = makeCardColumn(card);
     layout->addWidget(makeEyebrowLabel(t("OUTPUT"), card));
     deviceBox = new QComboBox(card);
     deviceBox->setFocusPolicy(Qt::NoFocus);
@@ -120,9 +118,7 @@ QWidget* SoundPanel::makeOutputCard()
 QWidget* SoundPanel::makeEqualiserCard()
 {
     QFrame* card = makeCard(this);
-    auto* layout = new QVBoxLayout(card);
-    layout->setContentsMargins(14, 12, 14, 12);
-    layout->setSpacing(6);
+    QVBoxLayout* layout = makeCardColumn(card);
     auto* header = new QHBoxLayout;
     header->addWidget(makeEyebrowLabel(t("EQUALIZER"), card));
     header->addStretch();
@@ -315,7 +311,7 @@ void SoundPanel::setSettings(const SoundSettings& value)
     compCheck->setChecked(value.comp);
     compPresetBox->setCurrentIndex(value.compPreset);
     cfCheck->setChecked(value.cf);
-    cfAmountSlider->setValue(static_cast<int>(std::lround(value.cfAmount * 100.0)));
+    cfAmountSlider->setValue(hundredths(value.cfAmount));
     cfStrengthBox->setCurrentIndex(value.cfMode);
     limiterCheck->setChecked(value.limiter);
     gainSlider->setValue(static_cast<int>(std::lround(value.boost)));

@@ -29,11 +29,6 @@ QString t(const char* text)
     return translateUi(QString::fromUtf8(text));
 }
 
-int hundredths(double value)
-{
-    return static_cast<int>(std::lround(value * 100.0));
-}
-
 }  // namespace
 
 QString colourButtonStyle(std::uint32_t colour, int width)
@@ -54,10 +49,7 @@ SubtitlePanel::SubtitlePanel(QWidget* parent)
     QFrame* card = makeCard(this);
     layout->addWidget(card);
     layout->addStretch();
-    auto* grid = new QGridLayout(card);
-    grid->setContentsMargins(14, 12, 14, 12);
-    grid->setVerticalSpacing(8);
-    grid->setColumnStretch(1, 1);
+    QGridLayout* grid = makeCardGrid(card);
 
     grid->addWidget(makeEyebrowLabel(t("FONT"), card), 0, 0, 1, 3);
     sizeSlider = addSliderRow(grid, 1, t("Size"), 50, 250, 48, &sizeValue);
