@@ -2,6 +2,9 @@
 
 #include "i18n/Translate.h"
 
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -10,25 +13,59 @@ namespace CorvelaneVideo {
 Inspector::Inspector(QWidget* parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("inspector"));
+    setFixedWidth(500);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    tabs_ = new QTabWidget(this);
-    tabs_->setObjectName(QStringLiteral("inspectorTabs"));
-    layout->addWidget(tabs_);
+    layout->setSpacing(0);
+
+    tabs = new QTabWidget(this);
+    tabs->setObjectName(QStringLiteral("inspectorTabs"));
+    tabs->setDocumentMode(true);
+    tabs->tabBar()->setExpanding(false);
+    tabs->tabBar()->setDrawBase(false);
+    tabs->tabBar()->setCursor(Qt::PointingHandCursor);
+    layout->addWidget(tabs);
+
+    auto* close = new QPushButton(translateUi(QStringLiteral("✕")), tabs);
+    close->setProperty("kind", QStringLiteral("ghost"));
+    close->setCursor(Qt::PointingHandCursor);
+    close->setFocusPolicy(Qt::NoFocus);
+    close->setToolTip(translateUi(QStringLiteral("Close")));
+    close->setFixedSize(34, 30);
+    close->setStyleSheet(QStringLiteral("font-size:15px;"));
+    tabs->setCornerWidget(close, Qt::TopRightCorner);
+    connect(close, &QPushButton::clicked, this, &Inspector::closeRequested);
+    connect(tabs, &QTabWidget::currentChanged, this, [this](int index) { emit tabChanged(static_cast<Tab>(index)); });
 }
+
+Inspector::~Inspector() = default;
 
 void Inspector::setPanels(QWidget* picture, QWidget* sound, QWidget* subtitles)
 {
-    // The panels are dialogs of their own; shown here they lose their window flags.
-    for (QWidget* panel : {picture, sound, subtitles})
-        panel->setWindowFlags(Qt::Widget);
-    tabs_->addTab(picture, translateUi(QStringLiteral("Picture")));
-    tabs_->addTab(sound, translateUi(QStringLiteral("Sound")));
-    tabs_->addTab(subtitles, translateUi(QStringLiteral("Subtitles")));
+    tabs->addTab(wrapInScrollArea(picture), translateUi(QStringLiteral("Picture")));
+    tabs->addTab(wrapInScrollArea(sound), translateUi(QStringLiteral("Sound")));
+    tabs->addTab(wrapInScrollArea(subtitles), translateUi(QStringLiteral("Subtitles")));
 }
 
-void Inspector::showTab(Tab tab) { tabs_->setCurrentIndex(tab); }
+QScrollArea* Inspector::wrapInScrollArea(QWidget* page)
+{
+    auto* area = new QScrollArea(tabs);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The pages are dialogs of their own; here they become plain children.
+    page->setParent(area);
+    page->setWindowFlags(Qt::Widget);
+    page->setMinimumWidth(0);
+    area->setWidget(page);
+    // The area turns filling on for its widget; the page shows the inspector's own background.
+    page->setAutoFillBackground(false);
+    page->show();
+    return area;
+}
 
-Inspector::Tab Inspector::currentTab() const { return static_cast<Tab>(tabs_->currentIndex()); }
+Inspector::Tab Inspector::currentTab() const { return static_cast<Tab>(tabs->currentIndex()); }
+
+void Inspector::setCurrentTab(Tab tab) { tabs->setCurrentIndex(tab); }
 
 }  // namespace CorvelaneVideo

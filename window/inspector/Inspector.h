@@ -1,9 +1,11 @@
-// The column beside the picture that shows the picture, sound and subtitle panels as tabs.
-// GUI thread; the panels stay owned by the window and are only shown here.
+// The column beside the picture that shows the picture, sound and subtitle pages as tabs, each
+// in a scroll area, with a close button. GUI thread; the inspector owns the scroll areas and
+// through them the pages, which live as long as the window.
 #pragma once
 
 #include <QFrame>
 
+class QScrollArea;
 class QTabWidget;
 
 namespace CorvelaneVideo {
@@ -13,18 +15,23 @@ class Inspector : public QFrame {
 
 public:
     enum Tab : int { Picture = 0, Sound = 1, Subtitles = 2 };
+    Q_ENUM(Tab)
 
     explicit Inspector(QWidget* parent = nullptr);
+    ~Inspector() override;
 
     void setPanels(QWidget* picture, QWidget* sound, QWidget* subtitles);
-    void showTab(Tab tab);
+    QScrollArea* wrapInScrollArea(QWidget* page);
     Tab currentTab() const;
+    void setCurrentTab(Tab tab);
+    void showTab(Tab tab) { setCurrentTab(tab); }
 
 signals:
+    void tabChanged(CorvelaneVideo::Inspector::Tab tab);
     void closeRequested();
 
-private:
-    QTabWidget* tabs_ = nullptr;
+public:
+    QTabWidget* tabs = nullptr;
 };
 
 }  // namespace CorvelaneVideo
