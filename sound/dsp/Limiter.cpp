@@ -47,8 +47,12 @@ void Limiter::reset()
 
 double Limiter::neededGain(const double* frame, bool on, double ceiling)
 {
-    const double peak = detector_.process(frame, on);
-    return on && peak > ceiling ? ceiling / peak : 1.0;
+    if (!on) {
+        detector_.process(frame, false);
+        return 1.0;
+    }
+    const double peak = detector_.peakAbove(frame, ceiling);
+    return peak > ceiling ? ceiling / peak : 1.0;
 }
 
 // A monotonic queue of the smallest gains: every entry at the back that needs no more reduction

@@ -2,6 +2,8 @@
 // with one to eight channels, on noise, transients and silence, through settings changes.
 #include "sound/dsp/Equalizer.h"
 #include "sound/dsp/Limiter.h"
+#include "sound/dsp/TruePeakDetector.h"
+#include "sound/dsp/VectorKernels.h"
 
 #include "tests/sound/dsp/DspSignals.h"
 #include "tests/sound/dsp/ReferenceEqualizer.h"
@@ -11,6 +13,7 @@
 
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 
 using namespace Corvelane;
@@ -95,13 +98,30 @@ const auto everyCase = testing::Values(
     DifferentialCase{192000, Signal::LoudNoise}, DifferentialCase{192000, Signal::QuietNoise},
     DifferentialCase{192000, Signal::Transients}, DifferentialCase{192000, Signal::Silence});
 
-class LimiterDifferential : public testing::TestWithParam<DifferentialCase> {};
+// Runs a test body with the processor's vector kernels and again with the scalar forms.
+class BothKernelPaths : public testing::TestWithParam<DifferentialCase> {
+protected:
+    void TearDown() override { allowAvx2Kernels(true); }
+
+    template <typename Body>
+    void onBothPaths(Body&& body)
+    {
+        for (bool vector : {true, false}) {
+            SCOPED_TRACE(vector ? "vector kernels" : "scalar forms");
+            allowAvx2Kernels(vector);
+            body();
+        }
+    }
+};
+
+using LimiterDifferential = BothKernelPaths;
 
 // Boost on, then a higher boost, off and on again: the ramps, the detector's recording-only
 // frames and the end-of-stream silence all run.
 TEST_P(LimiterDifferential, MatchesTheReferenceBitForBit)
 {
     const DifferentialCase& param = GetParam();
+    onBothPaths([&] {
     for (std::uint64_t channels = 1; channels <= 8; ++channels) {
         SCOPED_TRACE(std::to_string(channels) + " channels");
         std::vector<double> ours = makeSignal(param.signal, param.rate, channels);
@@ -129,9 +149,48 @@ TEST_P(LimiterDifferential, MatchesTheReferenceBitForBit)
             at += sizes[block];
         }
     }
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(, LimiterDifferential, everyCase, caseName);
+
+// The detector's peaks themselves, vector against scalar, on loud noise with overflowing and
+// huge samples among it; and the shortcut answers 0 only where the peak stays at the ceiling.
+TEST(TruePeakKernels, VectorAndScalarPeaksAgreeBitForBit)
+{
+    const double ceiling = Limiter::ceilingFactor();
+    for (double rate : {44100.0, 96000.0, 192000.0}) {
+        for (std::uint64_t channels : {1, 2, 6}) {
+            std::vector<double> samples = CorvelaneTest::noise(20000 * channels, 1.3, 5);
+            samples[777 * channels] = std::numeric_limits<double>::infinity();
+            samples[1500 * channels] = 1e308;
+            for (std::size_t i = 5000 * channels; i < 9000 * channels; ++i)
+                samples[i] *= 0.1;
+            TruePeakDetector vector, scalar, shortcut;
+            allowAvx2Kernels(true);
+            vector.prepare(rate, channels);
+            shortcut.prepare(rate, channels);
+            allowAvx2Kernels(false);
+            scalar.prepare(rate, channels);
+            allowAvx2Kernels(true);
+            int skipped = 0;
+            for (std::size_t f = 0; f < samples.size() / channels; ++f) {
+                const double* frame = samples.data() + f * channels;
+                const double a = vector.process(frame, true);
+                const double b = scalar.process(frame, true);
+                ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "frame " << f << " at " << rate;
+                const double c = shortcut.peakAbove(frame, ceiling);
+                if (c == 0.0 && a != 0.0) {
+                    ++skipped;
+                    ASSERT_LE(a, ceiling) << "frame " << f;
+                } else {
+                    ASSERT_EQ(std::memcmp(&a, &c, sizeof a), 0) << "frame " << f;
+                }
+            }
+            EXPECT_GT(skipped, 3000) << "the quiet stretch is measured without the shortcut";
+        }
+    }
+}
 
 // Ten bands of every type with a pre-gain, switched off and on (the crossfades) and changed.
 EqState mixedBands(double shift)
@@ -151,11 +210,12 @@ EqState mixedBands(double shift)
     return state;
 }
 
-class EqualizerDifferential : public testing::TestWithParam<DifferentialCase> {};
+using EqualizerDifferential = BothKernelPaths;
 
 TEST_P(EqualizerDifferential, MatchesTheReferenceBitForBit)
 {
     const DifferentialCase& param = GetParam();
+    onBothPaths([&] {
     // Ten channels on the largest count: the ninth and tenth pass untouched.
     for (std::uint64_t channels : {1, 2, 3, 4, 5, 6, 7, 8, 10}) {
         SCOPED_TRACE(std::to_string(channels) + " channels");
@@ -180,6 +240,7 @@ TEST_P(EqualizerDifferential, MatchesTheReferenceBitForBit)
             at += sizes[block];
         }
     }
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(, EqualizerDifferential, everyCase, caseName);
