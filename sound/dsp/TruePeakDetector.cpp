@@ -97,13 +97,21 @@ double largestPhase(const double* window, const double* interleaved, std::size_t
     return peak;
 }
 
+template <std::uint32_t Factor>
+void largestPhases(const double* first, std::size_t stride, std::size_t count,
+                   const double* interleaved, std::size_t length, double* largest)
+{
+    for (std::size_t c = 0; c < count; ++c)
+        largest[c] = largestPhase<Factor>(first + c * stride, interleaved, length);
+}
+
 TruePeakKernels::Kernel kernelFor(std::uint32_t factor)
 {
     const bool vector = avx2KernelsUsable();
     if (factor == 4)
-        return vector ? TruePeakKernels::largestOfFourPhasesAvx2 : largestPhase<4>;
+        return vector ? TruePeakKernels::largestOfFourPhasesAvx2 : largestPhases<4>;
     if (factor == 2)
-        return vector ? TruePeakKernels::largestOfTwoPhasesAvx2 : largestPhase<2>;
+        return vector ? TruePeakKernels::largestOfTwoPhasesAvx2 : largestPhases<2>;
     return nullptr;
 }
 
@@ -170,6 +178,21 @@ double TruePeakDetector::peakAbove(const double* frame, double ceiling)
     return peak;
 }
 
+void TruePeakDetector::peaksAbove(const double* frames, std::size_t count, double ceiling,
+                                  double* peaks)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        peaks[i] = peakAbove(frames + i * channels_, ceiling);
+}
+
+void TruePeakDetector::recordOnly(const double* frames, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        record(frames + i * channels_);
+        advance();
+    }
+}
+
 void TruePeakDetector::record(const double* frame)
 {
     const std::size_t length = historyLength_;
@@ -187,15 +210,17 @@ double TruePeakDetector::measure() const
 {
     const std::size_t length = historyLength_;
     double peak = 0.0;
-    for (std::uint64_t c = 0; c < channels_; ++c) {
-        const double* ring = history_.data() + c * length * 2;
-        if (!kernel_) {
-            peak = std::max(peak, std::fabs(ring[position_]));
-            continue;
-        }
-        // Oldest to newest: the newest sample lies at position + length.
-        peak = std::max(peak, kernel_(ring + position_ + 1, interleaved_.data(), length));
+    if (!kernel_) {
+        for (std::uint64_t c = 0; c < channels_; ++c)
+            peak = std::max(peak, std::fabs(history_[c * length * 2 + position_]));
+        return peak;
     }
+    // Oldest to newest: the newest sample lies at position + length.
+    double largest[maxChannels];
+    kernel_(history_.data() + position_ + 1, length * 2, channels_, interleaved_.data(), length,
+            largest);
+    for (std::uint64_t c = 0; c < channels_; ++c)
+        peak = std::max(peak, largest[c]);
     return peak;
 }
 

@@ -25,6 +25,12 @@ public:
     // (with room for rounding) reaches it. Otherwise the peak, as process returns it.
     double peakAbove(const double* frame, double ceiling);
 
+    // peakAbove over COUNT interleaved frames in order, PEAKS[i] for frame i. A run of frames
+    // keeps the convolutions of neighbouring frames overlapping in the processor.
+    void peaksAbove(const double* frames, std::size_t count, double ceiling, double* peaks);
+    // process without MEASURE over COUNT interleaved frames.
+    void recordOnly(const double* frames, std::size_t count);
+
     // How many input frames the interpolated signal lags behind.
     std::uint64_t delayFrames() const { return delay_; }
     std::uint32_t oversampling() const { return factor_; }

@@ -1,15 +1,19 @@
-// The true-peak detector's convolution: every phase over one window of history (oldest sample
-// first) against the interleaved taps, returning the largest absolute result. The AVX2 forms
-// give the scalar forms' result to the bit; call them only when avx2KernelsUsable(). Pure.
+// The true-peak detector's convolution: for COUNT windows of history (oldest sample first,
+// STRIDE doubles apart, one per channel), every phase against the interleaved taps; LARGEST[c]
+// becomes window c's largest absolute result. The AVX2 forms give the scalar forms' results to
+// the bit; call them only when avx2KernelsUsable(). Pure.
 #pragma once
 
 #include <cstddef>
 
 namespace Corvelane::TruePeakKernels {
 
-using Kernel = double (*)(const double* window, const double* interleaved, std::size_t length);
+using Kernel = void (*)(const double* first, std::size_t stride, std::size_t count,
+                        const double* interleaved, std::size_t length, double* largest);
 
-double largestOfFourPhasesAvx2(const double* window, const double* interleaved, std::size_t length);
-double largestOfTwoPhasesAvx2(const double* window, const double* interleaved, std::size_t length);
+void largestOfFourPhasesAvx2(const double* first, std::size_t stride, std::size_t count,
+                             const double* interleaved, std::size_t length, double* largest);
+void largestOfTwoPhasesAvx2(const double* first, std::size_t stride, std::size_t count,
+                            const double* interleaved, std::size_t length, double* largest);
 
 }  // namespace Corvelane::TruePeakKernels
