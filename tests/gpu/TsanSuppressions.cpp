@@ -2,6 +2,5 @@
 // does not instrument, so it reports them as races; this program's own races still show.
 extern "C" const char* __tsan_default_suppressions()
 {
-    return "called_from_lib:swrast_dri.so\n"
-           "race:swrast_dri.so\n";
+    return "called_from_lib:swrast_dri.so\n";
 }

@@ -4,12 +4,10 @@
 // GUI thread inside Qt. (What the subtitle loaders hand over goes through a mutex of ours.)
 extern "C" const char* __tsan_default_suppressions()
 {
-    return "race:libavcodec.so\n"
-           "race:libavutil.so\n"
-           "race:libavformat.so\n"
-           "race:libswscale.so\n"
-           "race:libswresample.so\n"
-           "race:libdav1d.so\n"
-           "race:QMetaObject::invokeMethod\n"
-           "race:QMetaMethod::invoke\n";
+    return "called_from_lib:libavcodec.so\n"
+           "called_from_lib:libavutil.so\n"
+           "called_from_lib:libavformat.so\n"
+           "called_from_lib:libswscale.so\n"
+           "called_from_lib:libswresample.so\n"
+           "called_from_lib:libdav1d.so\n";
 }

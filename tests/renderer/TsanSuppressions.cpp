@@ -4,11 +4,7 @@
 extern "C" const char* __tsan_default_suppressions()
 {
     return "called_from_lib:swrast_dri.so\n"
-           "race:swrast_dri.so\n"
-           "race:libQt6XcbQpa.so\n"
-           "race:libQt6Core.so\n"
-           "race:libxcb.so\n"
-           "race:libavcodec.so\n"
-           "race:libavutil.so\n"
-           "race:libavformat.so\n";
+           "called_from_lib:libavcodec.so\n"
+           "called_from_lib:libavutil.so\n"
+           "called_from_lib:libavformat.so\n";
 }
