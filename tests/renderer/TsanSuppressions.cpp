@@ -4,6 +4,7 @@
 extern "C" const char* __tsan_default_suppressions()
 {
     return "called_from_lib:swrast_dri.so\n"
+           "called_from_lib:libQt6Core.so\n"
            "called_from_lib:libavcodec.so\n"
            "called_from_lib:libavutil.so\n"
            "called_from_lib:libavformat.so\n";

@@ -1,6 +1,7 @@
 // The conversion against its earlier form, byte for byte: every 8-bit colour for each matrix and
 // range, and the scaling, rotation, sample-format and tone-mapping paths on random pictures.
 #include "media/export/FrameToRgb.h"
+#include "media/export/SdrKernels.h"
 
 #include "tests/media/export/FrameToRgbReference.h"
 
@@ -28,14 +29,21 @@ long long firstDifference(const std::vector<std::uint8_t>& a, const std::vector<
     return -1;
 }
 
+// With the processor's vector kernel and again with the scalar form.
 void expectSameAsReference(const VideoFrame& frame, int width, int height)
 {
-    std::vector<std::uint8_t> ours, reference;
-    ASSERT_TRUE(frameToRgb(frame, width, height, ours));
+    std::vector<std::uint8_t> reference;
     ASSERT_TRUE(CorvelaneTest::referenceFrameToRgb(frame, width, height, reference));
-    const long long at = firstDifference(ours, reference);
-    EXPECT_EQ(at, -1) << "pixel " << at / 4 << " byte " << at % 4 << " of " << width << "x"
-                      << height;
+    for (bool vector : {true, false}) {
+        SdrKernels::allowAvx2(vector);
+        std::vector<std::uint8_t> ours;
+        const bool converted = frameToRgb(frame, width, height, ours);
+        SdrKernels::allowAvx2(true);
+        ASSERT_TRUE(converted);
+        const long long at = firstDifference(ours, reference);
+        EXPECT_EQ(at, -1) << (vector ? "vector" : "scalar") << " pixel " << at / 4 << " byte "
+                          << at % 4 << " of " << width << "x" << height;
+    }
 }
 
 // 4096 x 4096 samples in which every (Y, Cb, Cr) of 8 bits occurs once: each 2 x 2 block shares
