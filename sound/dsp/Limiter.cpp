@@ -47,7 +47,7 @@ void Limiter::reset()
 
 // A monotonic queue of the smallest gains: every entry at the back that needs no more reduction
 // than the new one can never be the minimum again, so the front is always the window's minimum.
-double Limiter::holdMinimum(double gain, std::uint64_t hold)
+inline double Limiter::holdMinimum(double gain, std::uint64_t hold)
 {
     const std::size_t capacity = queue_.size();
     auto slot = [&](std::size_t offset) {
@@ -65,7 +65,7 @@ double Limiter::holdMinimum(double gain, std::uint64_t hold)
     return queue_[queueHead_].gain;
 }
 
-double Limiter::smoothedGain(double held)
+inline double Limiter::smoothedGain(double held)
 {
     const std::size_t length = ring_.size();
     ringSum_ += held - ring_[ringPosition_];
