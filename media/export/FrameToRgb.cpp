@@ -226,9 +226,9 @@ bool frameToRgb(const VideoFrame& frame, int width, int height, std::vector<std:
             if (ownColumns) {
                 std::memcpy(codeY.data(), luma + start, static_cast<std::size_t>(count));
                 const std::uint8_t* pairs = chroma + start;  // start is even
-                for (int x = 0; x < count; ++x) {
-                    codeCb[x] = pairs[x & ~1];
-                    codeCr[x] = pairs[x | 1];
+                for (int x = 0; x < count; x += 2) {
+                    codeCb[x] = codeCb[x + 1] = pairs[x];
+                    codeCr[x] = codeCr[x + 1] = pairs[x + 1];
                 }
             } else {
                 for (int x = 0; x < count; ++x) {

@@ -151,6 +151,8 @@ INSTANTIATE_TEST_SUITE_P(
     , FrameToRgbGeometry,
     testing::Values(GeometryCase{1920, 1080, false, 0, 1.0, 1920, 1080},
                     GeometryCase{1920, 1080, false, 0, 1.0, 240, 135},
+                    GeometryCase{333, 211, false, 0, 1.0, 333, 211},
+                    GeometryCase{777, 3, false, 0, 1.0, 777, 600},
                     GeometryCase{1921, 1079, true, 0, 1.0, 640, 640},
                     GeometryCase{720, 576, false, 0, 64.0 / 45.0, 1024, 576},
                     GeometryCase{1080, 1920, false, 90, 1.0, 320, 180},
