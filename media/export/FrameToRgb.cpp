@@ -1,6 +1,7 @@
 #include "media/export/FrameToRgb.h"
 
 #include "media/export/ToneMapper.h"
+#include "media/export/SdrKernels.h"
 #include "media/picture/ColourMatrix.h"
 #include "media/picture/FramePlanes.h"
 
@@ -108,34 +109,35 @@ std::uint32_t packed(int r, int g, int b)
            static_cast<std::uint32_t>(b);
 }
 
-// One run of standard dynamic range pixels from their Y', R and B: green by the matrix, the three
-// rounded to code values. Green divides by 1 - Kr - Kb; the loop multiplies by its inverse so that
-// it vectorises, and a run where some product lies too near a rounding step for the two to agree
-// (rare) is done again with the division. No per-processor clones: their load-time resolver runs
-// before the sanitizer runtimes start and crashes the sanitizer builds.
-void sdrRun(const double* __restrict yn, const double* __restrict red,
-            const double* __restrict blue, int count, const MatrixCoefficients& k,
-            std::uint32_t* __restrict out)
+// The fixed-point form of the conversion: each channel's value times 255 plus one half as a
+// linear function of the three codes.
+SdrKernels::Coefficients fixedCoefficients(bool fullRange, const MatrixCoefficients& k)
 {
-    const double kr = k.kr;
-    const double kb = k.kb;
-    const double kg = 1.0 - kr - kb;
-    const double inverse = 1.0 / kg;
-    constexpr double margin = 1e-6;
-    int nearSteps = 0;
-    for (int x = 0; x < count; ++x) {
-        const double g = ((yn[x] - kr * red[x] - kb * blue[x]) * inverse) * 255.0 + 0.5;
-        const int below = static_cast<int>(g - margin);
-        const int above = static_cast<int>(g + margin);
-        nearSteps += above - below;
-        out[x] = packed(codeOf(red[x]), std::clamp(above, 0, 255), codeOf(blue[x]));
-    }
-    if (nearSteps == 0)
-        return;
-    for (int x = 0; x < count; ++x) {
-        const double g = (yn[x] - kr * red[x] - kb * blue[x]) / kg;
-        out[x] = packed(codeOf(red[x]), codeOf(g), codeOf(blue[x]));
-    }
+    const double lumaStep = fullRange ? 1.0 / 255.0 : 1.0 / 219.0;
+    const double lumaZero = fullRange ? 0.0 : -16.0 / 219.0;
+    const double chromaStep = fullRange ? 1.0 / 255.0 : 1.0 / 224.0;
+    const double kg = 1.0 - k.kr - k.kb;
+    const double red = 2.0 * (1.0 - k.kr) * chromaStep;   // R' - Y' per Cr code
+    const double blue = 2.0 * (1.0 - k.kb) * chromaStep;  // B' - Y' per Cb code
+    auto fixed = [](double value) {
+        return static_cast<std::int32_t>(std::lround(value * (1 << SdrKernels::shift)));
+    };
+    auto channel = [&](double fromCb, double fromCr) {
+        const double offset = 255.0 * lumaZero - 128.0 * (fromCb + fromCr) + 0.5 + SdrKernels::bias;
+        return SdrKernels::Channel{fixed(255.0 * lumaStep), fixed(fromCb), fixed(fromCr), fixed(offset)};
+    };
+    return {channel(0.0, 255.0 * red), channel(-255.0 * k.kb * blue / kg, -255.0 * k.kr * red / kg),
+            channel(255.0 * blue, 0.0)};
+}
+
+// One pixel in doubles, as the matrix stands: for the pixels the fixed-point form flags.
+std::uint32_t exactPixel(const CodeTables& t, const MatrixCoefficients& k, int y, int cb, int cr)
+{
+    const double yn = t.luma[y];
+    const double red = yn + t.redFromCr[cr];
+    const double blue = yn + t.blueFromCb[cb];
+    const double green = (yn - k.kr * red - k.kb * blue) / (1.0 - k.kr - k.kb);
+    return packed(codeOf(red), codeOf(green), codeOf(blue));
 }
 
 void toneMappedRun(const double* yn, const double* red, const double* blue, int count,
@@ -199,7 +201,21 @@ bool frameToRgb(const VideoFrame& frame, int width, int height, std::vector<std:
         std::memcpy(pixels.data() + y * outStride, row.data(), outStride);
 
     const std::size_t chromaStep = frame.sampleFormat == VideoFrame::Samples16Bit ? 2 : 1;
+    const SdrKernels::Coefficients fixed = fixedCoefficients(frame.fullRange, k);
+    const SdrKernels::Kernel sdrKernel = SdrKernels::kernel();
+    std::array<std::uint8_t, chunkPixels> codeY, codeCb, codeCr;
+    std::array<std::uint8_t, chunkPixels> near{};
+    // At the picture's own width, unturned and with 8-bit samples, column x reads luma x and
+    // the chroma pair of x / 2: the codes are read straight from the row.
+    bool ownColumns = frame.sampleFormat == VideoFrame::Samples8Bit;
+    for (int x = 0; ownColumns && x < fw; ++x)
+        ownColumns = offsets.columnLuma[x] == static_cast<std::size_t>(x) &&
+                     offsets.columnChroma[x] == static_cast<std::size_t>(x / 2 * 2);
     for (int y = 0; y < fh; ++y) {
+        // The picture is written in place; only the side bars come from the black row.
+        std::uint32_t* outRow = reinterpret_cast<std::uint32_t*>(pixels.data() + (y0 + y) * outStride);
+        std::memcpy(outRow, row.data(), static_cast<std::size_t>(x0) * 4);
+        std::memcpy(outRow + x0 + fw, row.data(), static_cast<std::size_t>(width - x0 - fw) * 4);
         const std::uint8_t* luma = frame.luma.data() + offsets.rowLuma[y];
         const std::uint8_t* chroma = frame.chroma.data() + offsets.rowChroma[y];
         // In runs short enough for the row's working values to stay in the first-level cache.
@@ -207,19 +223,43 @@ bool frameToRgb(const VideoFrame& frame, int width, int height, std::vector<std:
             const int count = std::min(chunkPixels, fw - start);
             const std::size_t* columnLuma = offsets.columnLuma.data() + start;
             const std::size_t* columnChroma = offsets.columnChroma.data() + start;
-            for (int x = 0; x < count; ++x) {
-                const std::uint8_t* c = chroma + columnChroma[x];
-                yn[x] = tables.luma[luma[columnLuma[x]]];
-                red[x] = yn[x] + tables.redFromCr[c[chromaStep]];
-                blue[x] = yn[x] + tables.blueFromCb[c[0]];
+            if (ownColumns) {
+                std::memcpy(codeY.data(), luma + start, static_cast<std::size_t>(count));
+                const std::uint8_t* pairs = chroma + start;  // start is even
+                for (int x = 0; x < count; x += 2) {
+                    codeCb[x] = codeCb[x + 1] = pairs[x];
+                    codeCr[x] = codeCr[x + 1] = pairs[x + 1];
+                }
+            } else {
+                for (int x = 0; x < count; ++x) {
+                    const std::uint8_t* c = chroma + columnChroma[x];
+                    codeY[x] = luma[columnLuma[x]];
+                    codeCb[x] = c[0];
+                    codeCr[x] = c[chromaStep];
+                }
             }
-            std::uint32_t* picture = row.data() + x0 + start;
-            if (toneMapper)
+            std::uint32_t* picture = outRow + x0 + start;
+            if (toneMapper) {
+                for (int x = 0; x < count; ++x) {
+                    yn[x] = tables.luma[codeY[x]];
+                    red[x] = yn[x] + tables.redFromCr[codeCr[x]];
+                    blue[x] = yn[x] + tables.blueFromCb[codeCb[x]];
+                }
                 toneMappedRun(yn.data(), red.data(), blue.data(), count, k, *toneMapper, picture);
-            else
-                sdrRun(yn.data(), red.data(), blue.data(), count, k, picture);
+                continue;
+            }
+            if (sdrKernel(fixed, codeY.data(), codeCb.data(), codeCr.data(), count, picture, near.data()) == 0)
+                continue;
+            // Eight flags at a time: a flagged pixel is rare.
+            for (int x = 0; x < count; x += 8) {
+                std::uint64_t flags;
+                std::memcpy(&flags, near.data() + x, sizeof flags);
+                for (int i = x; flags != 0 && i < std::min(x + 8, count); ++i) {
+                    if (near[i])
+                        picture[i] = exactPixel(tables, k, codeY[i], codeCb[i], codeCr[i]);
+                }
+            }
         }
-        std::memcpy(pixels.data() + (y0 + y) * outStride, row.data(), outStride);
     }
     return true;
 }

@@ -15,39 +15,56 @@ struct ActiveSections {
     std::size_t count = 0;
 };
 
-// One section over a whole block for N channels at once: the channels' recurrences are
-// independent, so running them side by side keeps the processor busy. Each section sees the same
-// samples in the same order as frame by frame, so the result is the same to the bit.
+// Every section, then the pre-gain, for N channels at once, frame by frame: a section's memory
+// waits only on its own previous frame, so the sections of neighbouring frames overlap in the
+// processor, and the channels side by side fill its vector lanes. Each section sees the same
+// samples in the same order as section by section, so the result is the same to the bit.
 template <std::size_t N>
-void runSection(double* samples, std::uint64_t frames, std::uint64_t stride,
-                const BiquadCoefficients& k, double* m1, double* m2)
+void runSections(double* samples, std::uint64_t frames, std::uint64_t stride,
+                 const BiquadCoefficients* sections, std::size_t count, double preGain,
+                 double (*m1)[Equalizer::maxChannels], double (*m2)[Equalizer::maxChannels])
 {
-    double s1[N], s2[N];
-    for (std::size_t c = 0; c < N; ++c) {
-        s1[c] = m1[c];
-        s2[c] = m2[c];
+    double s1[EqState::bandCount][N], s2[EqState::bandCount][N];
+    for (std::size_t a = 0; a < count; ++a) {
+        for (std::size_t c = 0; c < N; ++c) {
+            s1[a][c] = m1[a][c];
+            s2[a][c] = m2[a][c];
+        }
     }
     for (std::uint64_t frame = 0; frame < frames; ++frame) {
         double* sample = samples + frame * stride;
+        double y[N];
+        for (std::size_t c = 0; c < N; ++c)
+            y[c] = sample[c];
+        for (std::size_t a = 0; a < count; ++a) {
+            const BiquadCoefficients& k = sections[a];
+            for (std::size_t c = 0; c < N; ++c) {
+                const double in = y[c];
+                const double out = k.b0 * in + s1[a][c];
+                s1[a][c] = DspMath::flushSubnormal(k.b1 * in - k.a1 * out + s2[a][c]);
+                s2[a][c] = DspMath::flushSubnormal(k.b2 * in - k.a2 * out);
+                y[c] = out;
+            }
+        }
         for (std::size_t c = 0; c < N; ++c) {
-            const double in = sample[c];
-            const double out = k.b0 * in + s1[c];
-            s1[c] = DspMath::flushSubnormal(k.b1 * in - k.a1 * out + s2[c]);
-            s2[c] = DspMath::flushSubnormal(k.b2 * in - k.a2 * out);
-            sample[c] = out;
+            const double gained = y[c] * preGain;
+            sample[c] = std::isfinite(gained) ? DspMath::flushSubnormal(gained) : 0.0;
         }
     }
-    for (std::size_t c = 0; c < N; ++c) {
-        m1[c] = s1[c];
-        m2[c] = s2[c];
+    for (std::size_t a = 0; a < count; ++a) {
+        for (std::size_t c = 0; c < N; ++c) {
+            m1[a][c] = s1[a][c];
+            m2[a][c] = s2[a][c];
+        }
     }
 }
 
-using SectionRunner = void (*)(double*, std::uint64_t, std::uint64_t, const BiquadCoefficients&,
-                               double*, double*);
-constexpr SectionRunner sectionRunners[Equalizer::maxChannels] = {
-    runSection<1>, runSection<2>, runSection<3>, runSection<4>,
-    runSection<5>, runSection<6>, runSection<7>, runSection<8>};
+using SectionsRunner = void (*)(double*, std::uint64_t, std::uint64_t, const BiquadCoefficients*,
+                                std::size_t, double, double (*)[Equalizer::maxChannels],
+                                double (*)[Equalizer::maxChannels]);
+constexpr SectionsRunner sectionsRunners[Equalizer::maxChannels] = {
+    runSections<1>, runSections<2>, runSections<3>, runSections<4>,
+    runSections<5>, runSections<6>, runSections<7>, runSections<8>};
 
 bool allFinite(const double* samples, std::uint64_t count)
 {
@@ -152,24 +169,20 @@ void Equalizer::filterSettled(double* samples, std::uint64_t frames, std::uint64
                               std::size_t n, const std::size_t* bands, std::size_t bandCount,
                               double preGain)
 {
+    BiquadCoefficients sections[EqState::bandCount];
+    double m1[EqState::bandCount][maxChannels], m2[EqState::bandCount][maxChannels];
     for (std::size_t a = 0; a < bandCount; ++a) {
-        const std::size_t b = bands[a];
-        double m1[maxChannels], m2[maxChannels];
+        sections[a] = coefficients_[bands[a]];
         for (std::size_t c = 0; c < n; ++c) {
-            m1[c] = memories_[c][b].m1;
-            m2[c] = memories_[c][b].m2;
-        }
-        sectionRunners[n - 1](samples, frames, channels, coefficients_[b], m1, m2);
-        for (std::size_t c = 0; c < n; ++c) {
-            memories_[c][b].m1 = m1[c];
-            memories_[c][b].m2 = m2[c];
+            m1[a][c] = memories_[c][bands[a]].m1;
+            m2[a][c] = memories_[c][bands[a]].m2;
         }
     }
-    for (std::uint64_t frame = 0; frame < frames; ++frame) {
-        double* sample = samples + frame * channels;
+    sectionsRunners[n - 1](samples, frames, channels, sections, bandCount, preGain, m1, m2);
+    for (std::size_t a = 0; a < bandCount; ++a) {
         for (std::size_t c = 0; c < n; ++c) {
-            const double y = sample[c] * preGain;
-            sample[c] = std::isfinite(y) ? DspMath::flushSubnormal(y) : 0.0;
+            memories_[c][bands[a]].m1 = m1[a][c];
+            memories_[c][bands[a]].m2 = m2[a][c];
         }
     }
 }

@@ -45,15 +45,9 @@ void Limiter::reset()
     detector_.reset();
 }
 
-double Limiter::neededGain(const double* frame, bool on, double ceiling)
-{
-    const double peak = detector_.process(frame, on);
-    return on && peak > ceiling ? ceiling / peak : 1.0;
-}
-
 // A monotonic queue of the smallest gains: every entry at the back that needs no more reduction
 // than the new one can never be the minimum again, so the front is always the window's minimum.
-double Limiter::holdMinimum(double gain, std::uint64_t hold)
+inline double Limiter::holdMinimum(double gain, std::uint64_t hold)
 {
     const std::size_t capacity = queue_.size();
     auto slot = [&](std::size_t offset) {
@@ -71,7 +65,7 @@ double Limiter::holdMinimum(double gain, std::uint64_t hold)
     return queue_[queueHead_].gain;
 }
 
-double Limiter::smoothedGain(double held)
+inline double Limiter::smoothedGain(double held)
 {
     const std::size_t length = ring_.size();
     ringSum_ += held - ring_[ringPosition_];
@@ -99,36 +93,66 @@ std::uint64_t Limiter::process(double* samples, std::uint64_t frames, std::uint6
                                                  maxBoostDb);
     const std::uint64_t hold = static_cast<std::uint64_t>(std::clamp<std::int64_t>(
         DspMath::nearest(holdMs * 0.001 * sampleRate_), 1, static_cast<std::int64_t>(oneSecond_)));
-    const double ceiling = ceilingFactor();
     const double target = on ? DspMath::dbToGain(boostSetting) : 1.0;
-    const double step = (target - boost_) / static_cast<double>(frames);
+    const BlockSettings block{on, ceilingFactor(), target,
+                              (target - boost_) / static_cast<double>(frames), hold};
+    switch (channels) {
+    case 1: return processFrames<1>(samples, frames, block);
+    case 2: return processFrames<2>(samples, frames, block);
+    case 3: return processFrames<3>(samples, frames, block);
+    case 4: return processFrames<4>(samples, frames, block);
+    case 5: return processFrames<5>(samples, frames, block);
+    case 6: return processFrames<6>(samples, frames, block);
+    case 7: return processFrames<7>(samples, frames, block);
+    default: return processFrames<8>(samples, frames, block);
+    }
+}
 
+// In runs: first every frame's clean-up, boost and peak, then the gain and the delay frame by
+// frame. The detector sees each frame as it would one at a time; the runs only keep its
+// convolutions apart from the branches of the hold.
+template <std::uint64_t Channels>
+std::uint64_t Limiter::processFrames(double* samples, std::uint64_t frames, const BlockSettings& block)
+{
+    constexpr std::uint64_t runFrames = 64;
+    double peaks[runFrames];
     std::uint64_t written = 0;
-    for (std::uint64_t frame = 0; frame < frames; ++frame) {
-        double* sample = samples + frame * channels;
-        for (std::uint64_t c = 0; c < channels; ++c) {
-            if (!std::isfinite(sample[c]))
-                sample[c] = 0.0;
+    for (std::uint64_t start = 0; start < frames; start += runFrames) {
+        const std::uint64_t count = std::min(runFrames, frames - start);
+        double* run = samples + start * Channels;
+        for (std::uint64_t i = 0; i < count; ++i) {
+            double* sample = run + i * Channels;
+            for (std::uint64_t c = 0; c < Channels; ++c) {
+                if (!std::isfinite(sample[c]))
+                    sample[c] = 0.0;
+            }
+            if (boost_ != 1.0 || block.target != 1.0) {
+                boost_ = start + i + 1 == frames ? block.target : boost_ + block.step;
+                for (std::uint64_t c = 0; c < Channels; ++c)
+                    sample[c] *= boost_;
+            }
         }
-        if (boost_ != 1.0 || target != 1.0) {
-            boost_ = frame + 1 == frames ? target : boost_ + step;
-            for (std::uint64_t c = 0; c < channels; ++c)
-                sample[c] *= boost_;
-        }
-        const double held = holdMinimum(neededGain(sample, on, ceiling), hold);
-        const double gain = smoothedGain(held);
+        if (block.on)
+            detector_.peaksAbove(run, count, block.ceiling, peaks);
+        else
+            detector_.recordOnly(run, count);
 
-        double* delayed = delay_.data() + delayPosition_ * channels;
-        for (std::uint64_t c = 0; c < channels; ++c)
-            std::swap(sample[c], delayed[c]);
-        if (++delayPosition_ == latency_)
-            delayPosition_ = 0;
-        ++counter_;
-        if (counter_ > latency_) {
-            double* out = samples + written * channels;
-            for (std::uint64_t c = 0; c < channels; ++c)
-                out[c] = sample[c] * gain;
-            ++written;
+        for (std::uint64_t i = 0; i < count; ++i) {
+            double* sample = run + i * Channels;
+            const double needed = block.on && peaks[i] > block.ceiling ? block.ceiling / peaks[i] : 1.0;
+            const double gain = smoothedGain(holdMinimum(needed, block.hold));
+            double* delayed = delay_.data() + delayPosition_ * Channels;
+            for (std::uint64_t c = 0; c < Channels; ++c)
+                std::swap(sample[c], delayed[c]);
+            if (++delayPosition_ == latency_)
+                delayPosition_ = 0;
+            ++counter_;
+            if (counter_ > latency_) {
+                double* out = samples + written * Channels;
+                for (std::uint64_t c = 0; c < Channels; ++c)
+                    out[c] = sample[c] * gain;
+                ++written;
+            }
         }
     }
     return written;

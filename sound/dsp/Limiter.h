@@ -40,7 +40,18 @@ private:
         double gain;
     };
 
-    double neededGain(const double* frame, bool on, double ceiling);
+    // What a block reads once at its start.
+    struct BlockSettings {
+        bool on;
+        double ceiling;
+        double target;
+        double step;
+        std::uint64_t hold;
+    };
+
+    // The frame loop for a fixed channel count, so the per-sample loops unroll.
+    template <std::uint64_t Channels>
+    std::uint64_t processFrames(double* samples, std::uint64_t frames, const BlockSettings& block);
     double holdMinimum(double gain, std::uint64_t hold);
     double smoothedGain(double held);
     void clampBoost(double target);

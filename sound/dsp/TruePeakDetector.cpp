@@ -1,5 +1,7 @@
 #include "sound/dsp/TruePeakDetector.h"
 
+#include "sound/dsp/VectorKernels.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -95,6 +97,28 @@ double largestPhase(const double* window, const double* interleaved, std::size_t
     return peak;
 }
 
+template <std::uint32_t Factor>
+void largestPhases(const double* first, std::size_t stride, std::size_t count,
+                   const double* interleaved, std::size_t length, double* largest)
+{
+    for (std::size_t c = 0; c < count; ++c)
+        largest[c] = largestPhase<Factor>(first + c * stride, interleaved, length);
+}
+
+TruePeakKernels::Kernel kernelFor(std::uint32_t factor)
+{
+    const bool vector = avx2KernelsUsable();
+    if (factor == 4)
+        return vector ? TruePeakKernels::largestOfFourPhasesAvx2 : largestPhases<4>;
+    if (factor == 2)
+        return vector ? TruePeakKernels::largestOfTwoPhasesAvx2 : largestPhases<2>;
+    return nullptr;
+}
+
+// The computed convolution differs from the exact one by far less than this share of the sum
+// of |tap| x |sample| (33 terms in double precision), and so does the computed bound.
+constexpr double roundingRoom = 1e-9;
+
 }  // namespace
 
 void TruePeakDetector::prepare(double sampleRate, std::uint64_t channels)
@@ -116,37 +140,111 @@ void TruePeakDetector::prepare(double sampleRate, std::uint64_t channels)
     }
     history_.assign(channels_ * historyLength_ * 2, 0.0);
     position_ = 0;
+    kernel_ = kernelFor(factor_);
+    phaseBound_ = 0.0;
+    for (const std::vector<double>& phase : phases_) {
+        double sum = 0.0;
+        for (double tap : phase)
+            sum += std::fabs(tap);
+        phaseBound_ = std::max(phaseBound_, sum);
+    }
+    ceiling_ = 0.0;
+    quietLimit_ = 0.0;
+    sinceLoud_ = historyLength_;
 }
 
 void TruePeakDetector::reset()
 {
     std::fill(history_.begin(), history_.end(), 0.0);
     position_ = 0;
+    sinceLoud_ = historyLength_;
 }
 
-double TruePeakDetector::process(const double* frame, bool measure)
+double TruePeakDetector::process(const double* frame, bool measuring)
+{
+    record(frame);
+    const double peak = measuring ? measure() : 0.0;
+    advance();
+    return peak;
+}
+
+double TruePeakDetector::peakAbove(const double* frame, double ceiling)
+{
+    if (ceiling != ceiling_)
+        setCeiling(ceiling);
+    record(frame);
+    const double peak = sinceLoud_ < historyLength_ ? measure() : 0.0;
+    advance();
+    return peak;
+}
+
+void TruePeakDetector::peaksAbove(const double* frames, std::size_t count, double ceiling,
+                                  double* peaks)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        peaks[i] = peakAbove(frames + i * channels_, ceiling);
+}
+
+void TruePeakDetector::recordOnly(const double* frames, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        record(frames + i * channels_);
+        advance();
+    }
+}
+
+void TruePeakDetector::record(const double* frame)
 {
     const std::size_t length = historyLength_;
-    double peak = 0.0;
+    bool loud = false;
     for (std::uint64_t c = 0; c < channels_; ++c) {
         double* ring = history_.data() + c * length * 2;
         ring[position_] = frame[c];
         ring[position_ + length] = frame[c];
-        if (!measure)
-            continue;
-        if (factor_ == 1) {
-            peak = std::max(peak, std::fabs(frame[c]));
-            continue;
-        }
-        // Oldest to newest: the newest sample lies at position + length.
-        const double* window = ring + position_ + 1;
-        const double largest = factor_ == 4 ? largestPhase<4>(window, interleaved_.data(), length)
-                                            : largestPhase<2>(window, interleaved_.data(), length);
-        peak = std::max(peak, largest);
+        loud |= std::fabs(frame[c]) > quietLimit_;
     }
-    if (++position_ == length)
-        position_ = 0;
+    sinceLoud_ = loud ? 0 : std::min(sinceLoud_ + 1, length);
+}
+
+double TruePeakDetector::measure() const
+{
+    const std::size_t length = historyLength_;
+    double peak = 0.0;
+    if (!kernel_) {
+        for (std::uint64_t c = 0; c < channels_; ++c)
+            peak = std::max(peak, std::fabs(history_[c * length * 2 + position_]));
+        return peak;
+    }
+    // Oldest to newest: the newest sample lies at position + length.
+    double largest[maxChannels];
+    kernel_(history_.data() + position_ + 1, length * 2, channels_, interleaved_.data(), length,
+            largest);
+    for (std::uint64_t c = 0; c < channels_; ++c)
+        peak = std::max(peak, largest[c]);
     return peak;
+}
+
+void TruePeakDetector::advance()
+{
+    if (++position_ == historyLength_)
+        position_ = 0;
+}
+
+// Finds the newest frame of the history above the new limit, so the shortcut stays exact when
+// the ceiling changes.
+void TruePeakDetector::setCeiling(double ceiling)
+{
+    ceiling_ = ceiling;
+    quietLimit_ = ceiling / (phaseBound_ * (1.0 + roundingRoom));
+    const std::size_t length = historyLength_;
+    sinceLoud_ = length;
+    for (std::size_t age = 0; age < length && sinceLoud_ == length; ++age) {
+        const std::size_t at = (position_ + length - 1 - age) % length;
+        for (std::uint64_t c = 0; c < channels_; ++c) {
+            if (std::fabs(history_[c * length * 2 + at]) > quietLimit_)
+                sinceLoud_ = age;
+        }
+    }
 }
 
 }  // namespace Corvelane

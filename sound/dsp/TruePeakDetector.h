@@ -2,6 +2,8 @@
 // 2x below 192 kHz, none above) over up to eight channels. Owned and used by one thread.
 #pragma once
 
+#include "sound/dsp/detail/TruePeakKernels.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -18,6 +20,17 @@ public:
     // interpolated value over every phase and channel, else 0.
     double process(const double* frame, bool measure);
 
+    // Records one frame like process with MEASURE, but returns 0 without convolving when no
+    // phase can exceed CEILING: no sample of the window times the largest phase's sum of |taps|
+    // (with room for rounding) reaches it. Otherwise the peak, as process returns it.
+    double peakAbove(const double* frame, double ceiling);
+
+    // peakAbove over COUNT interleaved frames in order, PEAKS[i] for frame i. A run of frames
+    // keeps the convolutions of neighbouring frames overlapping in the processor.
+    void peaksAbove(const double* frames, std::size_t count, double ceiling, double* peaks);
+    // process without MEASURE over COUNT interleaved frames.
+    void recordOnly(const double* frames, std::size_t count);
+
     // How many input frames the interpolated signal lags behind.
     std::uint64_t delayFrames() const { return delay_; }
     std::uint32_t oversampling() const { return factor_; }
@@ -25,6 +38,11 @@ public:
     const std::vector<double>& phase(std::uint32_t p) const { return phases_[p]; }
 
 private:
+    void record(const double* frame);
+    double measure() const;
+    void advance();
+    void setCeiling(double ceiling);
+
     std::uint64_t channels_ = 1;
     std::uint32_t factor_ = 1;
     std::uint64_t delay_ = 0;
@@ -36,6 +54,14 @@ private:
     // Per channel, the ring written twice (at i and i + length) so any window is contiguous.
     std::vector<double> history_;
     std::size_t position_ = 0;
+    TruePeakKernels::Kernel kernel_ = nullptr;
+    // The shortcut of peakAbove: the largest phase's sum of |taps|, the ceiling it was last
+    // asked about, the sample magnitude above which a window must be measured, and how many
+    // frames were recorded after the newest one above it.
+    double phaseBound_ = 1.0;
+    double ceiling_ = 0.0;
+    double quietLimit_ = 0.0;
+    std::size_t sinceLoud_ = 0;
 };
 
 }  // namespace Corvelane

@@ -1,15 +1,13 @@
 // The controller's tests decode with FFmpeg, whose worker threads hand buffers over inside
-// libraries ThreadSanitizer does not instrument; races in this program's own code still show.
-// Likewise Qt's event queue: a queued call's event is made on the posting thread and freed on the
-// GUI thread inside Qt. (What the subtitle loaders hand over goes through a mutex of ours.)
+// libraries ThreadSanitizer does not instrument. Only what those libraries themselves hand to the
+// runtime (allocations, copies) is ignored: a race in one of our callbacks or slots, even one
+// that FFmpeg or Qt calls, still shows (the tsan canary test keeps a deliberate one).
 extern "C" const char* __tsan_default_suppressions()
 {
-    return "race:libavcodec.so\n"
-           "race:libavutil.so\n"
-           "race:libavformat.so\n"
-           "race:libswscale.so\n"
-           "race:libswresample.so\n"
-           "race:libdav1d.so\n"
-           "race:QMetaObject::invokeMethod\n"
-           "race:QMetaMethod::invoke\n";
+    return "called_from_lib:libavcodec.so\n"
+           "called_from_lib:libavutil.so\n"
+           "called_from_lib:libavformat.so\n"
+           "called_from_lib:libswscale.so\n"
+           "called_from_lib:libswresample.so\n"
+           "called_from_lib:libdav1d.so\n";
 }

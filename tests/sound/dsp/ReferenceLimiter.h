@@ -1,0 +1,69 @@
+// The stage as it stood before it was made faster, kept as the oracle for bit-identical output.
+// Look-ahead peak limiter with the user's loudness boost; the last stage before the output.
+// prepare, reset and process belong to the decode thread; enabled and boostDb are atomics that
+// the GUI thread writes and each block reads once. Delays the sound by latencyFrames, on or off.
+#pragma once
+
+#include "tests/sound/dsp/ReferenceTruePeakDetector.h"
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+namespace CorvelaneTest {
+
+class ReferenceLimiter {
+public:
+    static constexpr std::uint64_t maxChannels = 8;
+    static constexpr double ceilingDb = -1.0;
+    static constexpr double holdMs = 80.0;
+    static constexpr double maxBoostDb = 18.0;
+
+    std::atomic<bool> enabled{false};
+    std::atomic<double> boostDb{0.0};  // 0 to 18; applied only while enabled
+
+    void prepare(double sampleRate, std::uint64_t channels);
+    void reset();
+
+    // In place; returns how many frames it wrote to the front of SAMPLES.
+    std::uint64_t process(double* samples, std::uint64_t frames, std::uint64_t channels);
+
+    bool prepared() const { return prepared_; }
+    std::uint64_t latencyFrames() const { return latency_; }
+    // Frames that entered since the last prepare or reset.
+    std::uint64_t frameCounter() const { return counter_; }
+    // The factor no output sample exceeds: 10^((ceilingDb - 0.05)/20).
+    static double ceilingFactor();
+
+private:
+    struct HeldGain {
+        std::uint64_t stamp;
+        double gain;
+    };
+
+    double neededGain(const double* frame, bool on, double ceiling);
+    double holdMinimum(double gain, std::uint64_t hold);
+    double smoothedGain(double held);
+    void clampBoost(double target);
+
+    double sampleRate_ = 0.0;
+    double boost_ = 1.0;
+    std::uint64_t unityRun_ = 0;
+    bool prepared_ = false;
+    std::uint64_t channels_ = 0;
+    std::uint64_t smoothing_ = 1;
+    std::uint64_t latency_ = 0;
+    std::uint64_t oneSecond_ = 1;
+    ReferenceTruePeakDetector detector_;
+    std::vector<double> delay_;
+    std::uint64_t delayPosition_ = 0;
+    std::vector<double> ring_;
+    std::size_t ringPosition_ = 0;
+    double ringSum_ = 0.0;
+    std::vector<HeldGain> queue_;
+    std::size_t queueHead_ = 0;
+    std::size_t queueCount_ = 0;
+    std::uint64_t counter_ = 0;
+};
+
+}  // namespace CorvelaneTest
