@@ -4,6 +4,7 @@
 
 #include "i18n/Translate.h"
 #include "reports/CrashHandler.h"
+#include "reports/CrashTest.h"
 #include "tools/dialogs/MultiViewWindow.h"
 #include "version/Version.h"
 #include "window/jobs/DetachedJob.h"
@@ -13,20 +14,10 @@
 #include <QApplication>
 
 #include <clocale>
-#include <cstdlib>
 
 using namespace CorvelaneVideo;
 
 namespace {
-
-// A store through a pointer to volatile: the compiler may not drop it, so the handler sees a
-// real access violation.
-[[noreturn]] void crashForTest()
-{
-    void* nowhere = nullptr;
-    *static_cast<volatile int*>(nowhere) = 0;
-    std::abort();
-}
 
 int runMultiView(QApplication& app, const QStringList& arguments)
 {
@@ -64,7 +55,7 @@ int main(int argc, char** argv)
     const QString folder = dataFolder();
     installCrashHandler(folder.toStdWString(), kVersionText);
     if (QCoreApplication::arguments().contains(QStringLiteral("--crash-test")))
-        crashForTest();
+        raiseCrashTest();
     app.setStyleSheet(applicationStyleSheet());
 
     const QStringList arguments = QCoreApplication::arguments();

@@ -220,7 +220,7 @@ TEST_F(SecondStart, AMultiViewProcessTakesNoLaterStart)
     EXPECT_TRUE(multi->running());
 }
 
-TEST_F(SecondStart, CrashTestDiesOfAnAccessViolation)
+TEST_F(SecondStart, CrashTestDiesOfAnAccessViolationAndLeavesTheCrashFiles)
 {
     const fs::path data = root / "crash";
     fs::create_directories(data);
@@ -230,4 +230,14 @@ TEST_F(SecondStart, CrashTestDiesOfAnAccessViolation)
                                 " somefile --crash-test 2>/dev/null; echo $?";
     const CorvelaneTest::CommandResult result = CorvelaneTest::runCommand(command);
     EXPECT_EQ(result.output, "139\n");  // 128 + SIGSEGV
+    int dumps = 0, texts = 0;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(data, error)) {
+        const std::string name = entry.path().filename().string();
+        dumps += name.starts_with("crash-") && name.ends_with(".dmp");
+        texts += name.starts_with("crash-") && name.ends_with(".txt");
+    }
+    EXPECT_EQ(dumps, 1);
+    EXPECT_EQ(texts, 1);
+    EXPECT_TRUE(fs::is_regular_file(data / "crash_pending.txt"));
 }
