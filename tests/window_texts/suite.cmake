@@ -1,0 +1,1 @@
+corvelane_test(window_texts LIBS corvelane_window_texts GERMAN "*")
