@@ -24,9 +24,10 @@ QString ui(const char* text) { return translateUi(QString::fromUtf8(text)); }
 // Something is there, a dangling link too; a state that cannot be read is not taken as free.
 bool somethingAt(const std::filesystem::path& output)
 {
-    std::error_code error;
-    const auto status = std::filesystem::symlink_status(output, error);
-    return error || status.type() != std::filesystem::file_type::not_found;
+    std::error_code ignored;
+    const auto status = std::filesystem::symlink_status(output, ignored);
+    // An unreadable state comes with the type "none": it is not taken as free.
+    return status.type() != std::filesystem::file_type::not_found;
 }
 
 }  // namespace
