@@ -3,6 +3,7 @@
 #include "tests/support/WindowTestKit.h"
 
 #include "playback/controller/PlaybackController.h"
+#include "render/widget/VideoRenderer.h"
 #include "tools/dialogs/MultiViewWindow.h"
 
 #include <QApplication>
@@ -10,6 +11,8 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
+#include <QUrl>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -163,6 +166,43 @@ TEST_F(MultiView, KeysDriveVolumeSelectionAndSeeking)
     EXPECT_EQ(window->selectedTile(), 0);
     key(Qt::Key_M, Qt::ControlModifier);  // passes on to the focused widget
     EXPECT_FALSE(window->windowMuted());
+}
+
+TEST_F(MultiView, ADropOnATileLoadsItThereAndTheRestGrowTheGrid)
+{
+    window->loadFiles({clip("red.mkv"), clip("green.mkv"), clip("blue.mkv"), clip("yellow.mkv")});
+    activate();
+    ASSERT_TRUE(waitUntil([&] { return window->tile(2).frame->width() > 100; }, 5000));
+    QFrame* third = window->tile(2).frame;
+    const QPointF onThird = third->mapTo(window.get(), QPointF(third->rect().center()));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdWString(clip("long30.mkv"))),
+                  QUrl::fromLocalFile(QString::fromStdWString(clip("red.mkv")))});
+    QDropEvent drop(onThird, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    // Straight to the window: QApplication only passes drops on while a drag it knows runs.
+    static_cast<QObject*>(window.get())->event(&drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(window->tile(2).path, clip("long30.mkv"));
+    EXPECT_EQ(window->selectedTile(), 2);
+    ASSERT_EQ(window->tileCount(), 6);
+    EXPECT_EQ(window->tile(4).path, clip("red.mkv"));
+    EXPECT_TRUE(window->tile(5).path.empty());
+}
+
+TEST_F(MultiView, EscapeLeavesFullScreenBeforeTheMaximisedTile)
+{
+    activate();
+    QTest::mouseDClick(window->tile(1).renderer, Qt::LeftButton);
+    EXPECT_EQ(window->maximisedTile(), 1);
+    EXPECT_FALSE(window->tile(0).frame->isVisible());
+    key(Qt::Key_F);
+    ASSERT_TRUE(waitUntil([&] { return window->isFullScreen(); }, 5000));
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !window->isFullScreen(); }, 5000));
+    EXPECT_EQ(window->maximisedTile(), 1);
+    key(Qt::Key_Escape);
+    EXPECT_EQ(window->maximisedTile(), -1);
+    EXPECT_TRUE(window->tile(0).frame->isVisible());
 }
 
 TEST_F(MultiView, AnOpenMenuKeepsItsOwnKeys)
