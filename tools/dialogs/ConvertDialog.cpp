@@ -2,7 +2,6 @@
 
 #include "i18n/Translate.h"
 #include "tools/dialogs/detail/DialogParts.h"
-#include "window/theme/ThemedDialogs.h"
 #include "window/theme/WidgetFactories.h"
 
 #include <QComboBox>
@@ -24,12 +23,6 @@ namespace CorvelaneVideo {
 namespace {
 
 QString ui(const char* text) { return translateUi(QString::fromUtf8(text)); }
-
-QString fileNameOf(const std::wstring& path)
-{
-    const std::size_t slash = path.find_last_of(L"/\\");
-    return QString::fromStdWString(slash == std::wstring::npos ? path : path.substr(slash + 1));
-}
 
 // Compared element by element, either separator counting as one.
 std::filesystem::path comparable(std::wstring path)
@@ -62,17 +55,8 @@ ConvertDialog::~ConvertDialog() { stopFlag->store(true); }
 
 void ConvertDialog::buildControls()
 {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(24, 20, 24, 20);
-    outer->setSpacing(12);
-    outer->addWidget(dialogHeader(ui("TOOLS"), ui("Converter"), this));
-
-    auto* card = new QFrame(this);
-    card->setObjectName(QStringLiteral("card"));
-    auto* layout = new QVBoxLayout(card);
-    layout->setContentsMargins(14, 12, 14, 12);
-    layout->setSpacing(8);
-    outer->addWidget(card);
+    QVBoxLayout* layout = toolCardLayout(this, ui("TOOLS"), ui("Converter"));
+    QWidget* card = layout->parentWidget();
 
     layout->addWidget(makeEyebrowLabel(ui("FILES"), card));
     fileList = new QListWidget(card);
@@ -108,16 +92,10 @@ void ConvertDialog::buildControls()
     folderRow->addWidget(folderButton);
     layout->addLayout(folderRow);
 
-    progressBar = new QProgressBar(card);
-    progressBar->setRange(0, 1000);
-    progressBar->setValue(0);
-    progressBar->setTextVisible(false);
-    progressBar->setFixedHeight(8);
+    progressBar = jobProgressBar(card);
     layout->addWidget(progressBar);
-    hintLabel = new QLabel(card);
-    hintLabel->setObjectName(QStringLiteral("hint"));
-    hintLabel->setWordWrap(true);
-    layout->addWidget(hintLabel);
+    summaryLabel = hintLabel(card);
+    layout->addWidget(summaryLabel);
 
     auto* actionRow = new QHBoxLayout;
     actionRow->addStretch();

@@ -89,7 +89,7 @@ private:
     QLineEdit* folderField = nullptr;
     QPushButton* folderButton = nullptr;
     QProgressBar* progressBar = nullptr;
-    QLabel* hintLabel = nullptr;
+    QLabel* summaryLabel = nullptr;
     QPushButton* startButton = nullptr;
     QPushButton* stopButton = nullptr;
     QPushButton* closeButton = nullptr;

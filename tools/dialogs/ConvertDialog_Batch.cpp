@@ -65,7 +65,7 @@ void ConvertDialog::start()
     running = true;
     stopFlag->store(false);
     progressBar->setValue(0);
-    hintLabel->setText(ui("Converting…"));
+    summaryLabel->setText(ui("Converting…"));
     for (int row = 0; row < fileList->count(); ++row)
         setItemStatus(row, ui("waiting"));
     updateControls();
@@ -142,10 +142,10 @@ void ConvertDialog::onSummary(int converted, int failed, bool stopped)
 {
     running = false;
     if (stopped) {
-        hintLabel->setText(ui("Stopped. Files done: %1.").arg(converted));
+        summaryLabel->setText(ui("Stopped. Files done: %1.").arg(converted));
     } else {
         progressBar->setValue(1000);
-        hintLabel->setText(ui("Done: %1, failed: %2.").arg(QString::number(converted), QString::number(failed)));
+        summaryLabel->setText(ui("Done: %1, failed: %2.").arg(QString::number(converted), QString::number(failed)));
     }
     updateControls();
     emit allFinished(converted, failed);

@@ -37,12 +37,6 @@ int columnsFor(int count)
     }
 }
 
-QString fileNameOf(const std::wstring& path)
-{
-    const std::size_t slash = path.find_last_of(L"/\\");
-    return QString::fromStdWString(slash == std::wstring::npos ? path : path.substr(slash + 1));
-}
-
 }  // namespace
 
 std::unique_ptr<Corvelane::IAudioBackend> MultiViewWindow::defaultBackendFactory()

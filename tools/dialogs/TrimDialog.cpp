@@ -3,7 +3,6 @@
 #include "i18n/Translate.h"
 #include "tools/dialogs/detail/DialogParts.h"
 #include "window/texts/TimeTexts.h"
-#include "window/theme/ThemedDialogs.h"
 #include "window/theme/WidgetFactories.h"
 
 #include <QComboBox>
@@ -71,16 +70,8 @@ TrimDialog::~TrimDialog() { stopFlag->store(true); }
 
 void TrimDialog::buildControls()
 {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(24, 20, 24, 20);
-    outer->setSpacing(12);
-    outer->addWidget(dialogHeader(ui("TOOLS"), ui("Trim and extract audio"), this));
-    auto* card = new QFrame(this);
-    card->setObjectName(QStringLiteral("card"));
-    outer->addWidget(card);
-    auto* layout = new QVBoxLayout(card);
-    layout->setContentsMargins(14, 12, 14, 12);
-    layout->setSpacing(8);
+    QVBoxLayout* layout = toolCardLayout(this, ui("TOOLS"), ui("Trim and extract audio"));
+    QWidget* card = layout->parentWidget();
 
     modeCombo = new QComboBox(card);
     modeCombo->addItem(ui("Cut a clip (video, sound, subtitles)"));
@@ -96,15 +87,9 @@ void TrimDialog::buildControls()
     outputRow->addWidget(browse);
     layout->addLayout(outputRow);
 
-    progressBar = new QProgressBar(card);
-    progressBar->setRange(0, 1000);
-    progressBar->setValue(0);
-    progressBar->setTextVisible(false);
-    progressBar->setFixedHeight(8);
+    progressBar = jobProgressBar(card);
     layout->addWidget(progressBar);
-    statusLabel = new QLabel(card);
-    statusLabel->setObjectName(QStringLiteral("hint"));
-    statusLabel->setWordWrap(true);
+    statusLabel = hintLabel(card);
     layout->addWidget(statusLabel);
 
     auto* actions = new QHBoxLayout;
@@ -143,9 +128,7 @@ QWidget* TrimDialog::buildTimeGrid(QWidget* card)
         connect(current, &QPushButton::clicked, this, [this, target = field] { setToCurrent(target); });
         ++row;
     }
-    timeHint = new QLabel(holder);
-    timeHint->setObjectName(QStringLiteral("hint"));
-    timeHint->setWordWrap(true);
+    timeHint = hintLabel(holder);
     grid->addWidget(timeHint, 3, 0, 1, 3);
     grid->setColumnStretch(1, 1);
     return holder;
