@@ -69,6 +69,23 @@ TEST(ConvertedOutputPath, EveryNameTakenGivesNoPath)
     EXPECT_EQ(convertedOutputPath(wide(dir / "a.wav"), L"", 3), L"");
 }
 
+TEST(ConvertDialog, AFileWithEveryNameTakenFailsItsRowAndOverwritesNothing)
+{
+    TempDir out;
+    touch(out / "sound44 (converted).flac");
+    for (int n = 2; n < 1000; ++n)
+        touch(out / ("sound44 (converted) (" + std::to_string(n) + ").flac"));
+    ConvertDialog dialog;
+    dialog.queueFiles({wide(CorvelaneTest::fixture("tools/sound44.mka"))});
+    presetList(dialog)->setCurrentIndex(3);
+    setFolder(dialog, out.path());
+    dialog.start();
+    ASSERT_TRUE(waitIdle(dialog));
+    EXPECT_EQ(DialogTest::statusText(&dialog), QStringLiteral("Done: 0, failed: 1."));
+    EXPECT_EQ(row(dialog, 0), QStringLiteral("sound44.mka  —  error: every name up to \"(converted) (999)\" is taken"));
+    EXPECT_EQ(fs::file_size(out / "sound44 (converted).flac"), 1u);
+}
+
 TEST(ConvertDialog, OnePathWithEitherSeparatorGivesOneRow)
 {
     ConvertDialog dialog;
