@@ -153,6 +153,50 @@ TEST(TrimDialog, ClipJobReportsDoneAndPostsOnlyNewBarValues)
     EXPECT_LE(dialog.progressReports(), shown.count() + 1);  // the first post may be the 0 shown
 }
 
+std::string probe(const fs::path& file, const char* entries)
+{
+    return CorvelaneTest::runCommand("ffprobe -v error -show_entries " + std::string(entries)
+                                     + " -of default=nw=1:nk=1 " + CorvelaneTest::shellQuote(file.string()))
+        .output;
+}
+
+bool runToEnd(TrimDialog& dialog)
+{
+    QSignalSpy finished(&dialog, &TrimDialog::finished);
+    dialog.start();
+    return waitUntil([&] { return !finished.isEmpty(); }, 60000) && finished.at(0).at(0).toBool();
+}
+
+TEST(TrimDialog, UntickedTracksAndTheSoundModeChooseWhatIsCopied)
+{
+    TempDir dir;
+    const fs::path source = CorvelaneTest::fixture("dialogs/long30.mkv");
+    MediaInfo info = film(30.0);
+    info.streams.resize(2);
+
+    TrimDialog clip(wide(source), info, 0.0);
+    Fields f = fieldsOf(clip);
+    f.tracks->item(0)->setCheckState(Qt::Unchecked);
+    f.to->setText(QStringLiteral("10"));
+    f.output->setText(QString::fromStdString((dir / "picture.mkv").string()));
+    ASSERT_TRUE(runToEnd(clip));
+    EXPECT_EQ(probe(dir / "picture.mkv", "stream=codec_type"), "video\n");
+
+    // Sound only with the times the wrong way round: from 20 s to the end.
+    TrimDialog sound(wide(source), info, 0.0);
+    sound.setMode(1);
+    f = fieldsOf(sound);
+    f.from->setText(QStringLiteral("20"));
+    f.to->setText(QStringLiteral("10"));
+    f.output->setText(QString::fromStdString((dir / "sound.m4a").string()));
+    ASSERT_TRUE(runToEnd(sound));
+    EXPECT_EQ(probe(dir / "sound.m4a", "stream=codec_type"), "audio\n");
+    // Ten seconds, give or take the second the start may move back to the key frame.
+    const double duration = std::stod(probe(dir / "sound.m4a", "format=duration"));
+    EXPECT_GT(duration, 9.5);
+    EXPECT_LT(duration, 11.5);
+}
+
 TEST(TrimDialog, ClosedThroughTheTitleBarMidJobLeavesNoFile)
 {
     TempDir dir;
