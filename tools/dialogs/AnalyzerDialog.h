@@ -1,8 +1,15 @@
-// The tool window for the media analysis report of one file. GUI thread; its job runs on a detached
-// thread and shares only a stop flag with the dialog, which raises it when the dialog goes.
+// The tool window for the media analysis report of one file. GUI thread; the probe and the
+// report run on a detached thread whose text comes back queued and guarded by a QPointer. Each
+// request carries a serial, so a slower, older probe that finishes last is dropped.
 #pragma once
 
+#include "tools/analysis/AnalysisReport.h"
+
 #include <QDialog>
+
+#include <string>
+
+class QPlainTextEdit;
 
 namespace CorvelaneVideo {
 
@@ -11,6 +18,22 @@ class AnalyzerDialog : public QDialog {
 
 public:
     explicit AnalyzerDialog(QWidget* parent = nullptr);
+
+    // Shows "Reading the file…" and opens a new request; returns its serial.
+    int showReading();
+    // Shows TEXT as plain text.
+    void setText(const QString& text);
+    // Shows TEXT when SERIAL is the newest request; an older one is dropped.
+    void setReport(int serial, const QString& text);
+    // showReading, then probes PATH and builds the report on a detached thread.
+    void analyze(const std::wstring& path, const PlaybackStats& stats);
+    void copyToClipboard();
+
+    QString text() const;
+
+private:
+    QPlainTextEdit* textBox = nullptr;
+    int latestSerial = 0;
 };
 
 }  // namespace CorvelaneVideo

@@ -1,16 +1,98 @@
-// The tool window for the batch conversion of media files. GUI thread; its job runs on a detached
-// thread and shares only a stop flag with the dialog, which raises it when the dialog goes.
+// The tool window for the batch conversion of media files. GUI thread; one detached worker
+// converts the listed files one after another and reaches the dialog only through queued,
+// QPointer-guarded calls. It shares only the stop flag, which the destructor raises.
 #pragma once
 
+#include "tools/convert/ConvertJob.h"
+
 #include <QDialog>
+#include <QPointer>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
 
 namespace CorvelaneVideo {
+
+// The preset list's values, in list order.
+enum class ConvertPreset : int { Mp4 = 0, Mkv = 1, M4a = 2, Flac = 3, Ac3 = 4, Mp3 = 5 };
+
+// Where the converted SOURCE goes: "stem (converted).ext", then "stem (converted) (n).ext" for
+// n from 2 while a name is taken. Empty when every name up to 999 is taken, so nothing is ever
+// written over.
+std::wstring convertedOutputPath(const std::wstring& source, const std::wstring& folder, int preset);
 
 class ConvertDialog : public QDialog {
     Q_OBJECT
 
 public:
     explicit ConvertDialog(QWidget* parent = nullptr);
+    ~ConvertDialog() override;
+
+    // Appends every path not listed yet (either separator counts as one).
+    void queueFiles(const std::vector<std::wstring>& newPaths);
+    void start();
+    void updateControls();
+    void setItemStatus(int row, const QString& status);
+
+    const std::vector<std::wstring>& listedPaths() const { return paths; }
+    bool isRunning() const { return running; }
+    // How many progress reports reached the dialog: one per change of what it shows.
+    int progressReports() const { return progressReportCount; }
+
+signals:
+    void allFinished(int converted, int failed);
+
+private:
+    // What the worker thread owns: copies of everything but the dialog.
+    struct Batch {
+        QPointer<ConvertDialog> dialog;
+        std::shared_ptr<std::atomic<bool>> stopFlag;
+        std::vector<std::wstring> paths;
+        std::wstring folder;
+        int preset = 0;
+        ConvertJob job;
+    };
+    static void runWorker(const Batch& batch);
+    static std::function<void(double)> progressPoster(QPointer<ConvertDialog> dialog, int index, int count);
+
+    void buildControls();
+    void addFiles();
+    void removeSelected();
+    void chooseFolder();
+    ConvertJob jobTemplate() const;
+    void onProgress(int index, int count, double fraction);
+    void onItemResult(int index, const ConvertResult& result);
+    void onSummary(int converted, int failed, bool stopped);
+
+    std::vector<std::wstring> paths;
+    bool running = false;
+    std::shared_ptr<std::atomic<bool>> stopFlag;
+    int progressReportCount = 0;
+
+    QListWidget* fileList = nullptr;
+    QPushButton* addButton = nullptr;
+    QPushButton* removeButton = nullptr;
+    QComboBox* presetList = nullptr;
+    QComboBox* sizeList = nullptr;
+    QComboBox* qualityList = nullptr;
+    QComboBox* soundList = nullptr;
+    QLineEdit* folderField = nullptr;
+    QPushButton* folderButton = nullptr;
+    QProgressBar* progressBar = nullptr;
+    QLabel* summaryLabel = nullptr;
+    QPushButton* startButton = nullptr;
+    QPushButton* stopButton = nullptr;
+    QPushButton* closeButton = nullptr;
 };
 
 }  // namespace CorvelaneVideo

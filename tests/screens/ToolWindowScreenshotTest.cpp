@@ -1,0 +1,94 @@
+#include "tests/support/Fixtures.h"
+#include "tests/support/WindowTestKit.h"
+
+#include "media/probe/Probe.h"
+#include "tools/dialogs/AnalyzerDialog.h"
+#include "tools/dialogs/ConvertDialog.h"
+#include "tools/dialogs/MultiViewWindow.h"
+#include "tools/dialogs/TrimDialog.h"
+#include "window/theme/StyleSheet.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFrame>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+using namespace CorvelaneVideo;
+using CorvelaneTest::waitUntil;
+
+namespace {
+
+class ToolScreens : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CorvelaneTest::startWithFreshSettings();
+        qApp->setStyle(QStringLiteral("Fusion"));
+        qApp->setStyleSheet(applicationStyleSheet());
+    }
+    void TearDown() override { qApp->setStyleSheet(QString()); }
+
+    // WIDGET shown at the screen's corner, settled, then the screen saved as NAME.png.
+    QImage shot(QWidget& widget, const char* name)
+    {
+        widget.move(0, 0);
+        widget.show();
+        EXPECT_TRUE(waitUntil([&] { return widget.isVisible(); }, 5000));
+        waitUntil([] { return false; }, 600);  // let the layouts, pictures and the X server settle
+        QImage image = QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+        const QString folder = QStringLiteral(CORVELANE_BINARY_DIR "/test-artifacts/tools");
+        QDir().mkpath(folder);
+        image.save(folder + "/" + name + ".png");
+        return image;
+    }
+
+    static std::wstring clip(const char* name)
+    {
+        return CorvelaneTest::fixture(std::string("dialogs/") + name).wstring();
+    }
+};
+
+TEST_F(ToolScreens, Dialogs)
+{
+    ConvertDialog convert;
+    convert.queueFiles({clip("red.mkv"), clip("long30.mkv")});
+    shot(convert, "convert-dialog");
+    convert.hide();
+
+    AnalyzerDialog analyzer;
+    analyzer.analyze(clip("long30.mkv"), {});
+    ASSERT_TRUE(waitUntil([&] { return analyzer.text().startsWith(QStringLiteral("FILE")); }, 20000));
+    shot(analyzer, "analyzer-dialog");
+    analyzer.hide();
+
+    const MediaInfo info = probeMedia(CorvelaneTest::fixture("dialogs/long30.mkv"), false);
+    TrimDialog trim(clip("long30.mkv"), info, 4.0);
+    shot(trim, "trim-dialog");
+}
+
+TEST_F(ToolScreens, MultiViewTwoByTwo)
+{
+    CorvelaneTest::VirtualSound sound;
+    MultiViewWindow window(nullptr, {});
+    window.loadFiles({clip("red.mkv"), clip("green.mkv"), clip("blue.mkv"), clip("yellow.mkv")});
+    window.selectTile(1);
+    const QImage image = shot(window, "multiview-2x2");
+    // The selected tile's border, sampled half-way down its left edge.
+    QFrame* frame = window.tile(1).frame;
+    const QPoint edge = frame->mapToGlobal(QPoint(0, frame->height() / 2));
+    const QColor border(image.pixel(edge.x(), edge.y()));
+    EXPECT_LE(std::abs(border.red() - 0xd6) + std::abs(border.green() - 0xa4) + std::abs(border.blue() - 0x6d), 24)
+        << border.name().toStdString();
+    // Tile 1's picture: red in its centre.
+    QFrame* first = window.tile(0).frame;
+    const QPoint centre = first->mapToGlobal(first->rect().center());
+    const QColor picture(image.pixel(centre.x(), centre.y()));
+    EXPECT_GT(picture.red(), 180) << picture.name().toStdString();
+    EXPECT_LT(picture.green(), 80) << picture.name().toStdString();
+}
+
+}  // namespace
