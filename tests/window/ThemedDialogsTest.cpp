@@ -47,7 +47,7 @@ TEST_P(DialogButtonKinds, KindDefaultAndFocusFollowTheIndexes)
     whenModalOpens([looks](QWidget* dialog) {
         for (QPushButton* button : dialog->findChildren<QPushButton*>())
             looks->push_back({button->text(), button->property("kind").toString(), button->isDefault(),
-                              QApplication::focusWidget() == button});
+                              dialog->focusWidget() == button});
         pressEscape(dialog);
     });
     const int result = showMessageDialog(nullptr, "Title", "Text", "", {"A", "B", "C"}, c.defaultIndex, c.dangerIndex);

@@ -6,6 +6,7 @@
 #include "render/widget/VideoRenderer.h"
 #include "tools/dialogs/detail/DialogParts.h"
 #include "window/controls/ControlBar.h"
+#include "window/texts/MediaNames.h"
 
 #include <QActionGroup>
 #include <QCursor>
@@ -215,11 +216,10 @@ void MultiViewWindow::showAudioTrackMenu()
     if (!controller)
         return;
     QMenu menu(this);
-    int number = 0;
     for (const StreamInfo& stream : controller->mediaInfo.streams) {
         if (stream.kind != StreamKind::Audio)
             continue;
-        QAction* action = menu.addAction(soundTrackText(stream, ++number));
+        QAction* action = menu.addAction(audioTrackText(stream));
         action->setCheckable(true);
         action->setChecked(stream.index == controller->audioStream);
         connect(action, &QAction::triggered, controller,

@@ -2,6 +2,7 @@
 
 #include "i18n/Translate.h"
 #include "tools/dialogs/detail/DialogParts.h"
+#include "window/texts/MediaNames.h"
 #include "window/texts/TimeTexts.h"
 #include "window/theme/WidgetFactories.h"
 
@@ -142,11 +143,10 @@ QWidget* TrimDialog::buildTrackBoxes(QWidget* card)
     trackList = new QListWidget;
     trackList->setMaximumHeight(130);
     soundTrackCombo = new QComboBox;
-    int soundNumber = 0;
     for (const StreamInfo& stream : info.streams) {
         QString text;
         if (stream.kind == StreamKind::Audio) {
-            text = soundTrackText(stream, ++soundNumber);
+            text = audioTrackText(stream);
             soundTrackCombo->addItem(text, stream.index);
         } else if (stream.kind == StreamKind::Subtitle) {
             const QString codec = QString::fromStdString(stream.codec);

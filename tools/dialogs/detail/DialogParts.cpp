@@ -62,15 +62,5 @@ QString fileNameOf(const std::wstring& path)
     return QString::fromStdWString(slash == std::wstring::npos ? path : path.substr(slash + 1));
 }
 
-QString soundTrackText(const StreamInfo& stream, int number)
-{
-    QString text = translateUi(QStringLiteral("#%1 · %2 · %3"))
-                       .arg(QString::number(number), codecLongName(stream), channelsText(stream.channels));
-    for (const std::string* part : {&stream.language, &stream.title}) {
-        if (!part->empty())
-            text += translateUi(QStringLiteral(" · ")) + QString::fromStdString(*part);
-    }
-    return text;
-}
 
 }  // namespace CorvelaneVideo

@@ -29,7 +29,4 @@ QLabel* hintLabel(QWidget* parent, const QString& text = {});
 // The last element of PATH, either separator counting.
 QString fileNameOf(const std::wstring& path);
 
-// The caption of a sound track in the tools' lists: "#n · codec · layout · language · title".
-QString soundTrackText(const StreamInfo& stream, int number);
-
 }  // namespace CorvelaneVideo
