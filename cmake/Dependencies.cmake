@@ -12,5 +12,6 @@ pkg_check_modules(EGL IMPORTED_TARGET egl)
 pkg_check_modules(OPENGL IMPORTED_TARGET gl)
 pkg_check_modules(XCB IMPORTED_TARGET xcb xcb-shm xcb-randr)
 pkg_check_modules(SPIRV_CROSS IMPORTED_TARGET spirv-cross-c-shared)
+pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 
 find_package(Qt6 COMPONENTS Core Gui Widgets Network Test)

@@ -1,38 +1,49 @@
-// What the library remembers about watching the file open in the main window: the resume
-// position, plays to the end and the stream choices. GUI thread; writes through the service's
-// database, which outlives it.
+// The recorder of the open file's play state in the library: resume position, last played,
+// play count and stream choices. GUI thread only; writes through a LibraryDatabase it does not
+// own (the service's), which must outlive it. Times come from the caller's millisecond clock.
 #pragma once
 
+#include "library/history/ResumePoint.h"
 #include "media/probe/MediaInfo.h"
 
 #include <cstdint>
-#include <string>
+#include <filesystem>
 
 namespace CorvelaneVideo {
 
 class LibraryDatabase;
 
-struct ResumePoint {
-    double resume = 0.0;              // seconds; 0 = from the start
-    std::int32_t audioStream = -1;    // -1: the default stream
-    std::int32_t subtitleTrack = -2;  // -2: the automatic choice; -1: off
-};
-
 class PlayHistory {
 public:
     explicit PlayHistory(LibraryDatabase& database);
 
-    ResumePoint beginFile(const std::wstring& path, const MediaInfo& info);
+    // Writes what is pending for the previous file, then tracks PATH when it has video (adding
+    // it to the library when it is not there yet).
+    ResumePoint beginFile(const std::filesystem::path& path, const MediaInfo& info);
+    // Records the position; writes at most every 5000 ms of NOWMS.
     void tick(double position, std::int64_t nowMs);
     void flush();
     void markFinished();
     void close();
-    void saveStreamChoice(std::int32_t audioStream, std::int32_t subtitleTrack);
+    void saveStreamChoice(int audioStream, int subtitleTrack);
+    void saveNow();
+
+    static constexpr std::int64_t saveIntervalMs = 5000;
 
 private:
-    LibraryDatabase& database_;
-    std::wstring path_;
-    double position_ = 0.0;
+    bool tracking() const { return !path.empty(); }
+    bool finished() const;
+    void write();
+    void writePending();
+    void forget();
+
+    LibraryDatabase& database;
+    std::filesystem::path path;
+    double duration = 0.0;
+    double position = 0.0;
+    bool dirty = false;
+    bool counted = false;
+    std::int64_t lastSaveMs = -1;
 };
 
 }  // namespace CorvelaneVideo

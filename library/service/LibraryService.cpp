@@ -1,29 +1,120 @@
 #include "library/service/LibraryService.h"
 
+#include "library/service/ThumbnailCache.h"
+#include "platform/text/Paths.h"
+#include "platform/threads/StartThread.h"
+
 #include <QDir>
 
 namespace CorvelaneVideo {
 
-// Holds no database yet: a library without one shows nothing and remembers nothing.
-class LibraryDatabase {};
-
-LibraryService::LibraryService(QObject* parent) : QObject(parent), database_(std::make_unique<LibraryDatabase>()) {}
-
-LibraryService::~LibraryService() = default;
-
-bool LibraryService::open(const QString& dataFolder, QString&)
+LibraryService::LibraryService(QObject* parent) : QObject(parent)
 {
-    dataFolder_ = dataFolder;
-    QDir().mkpath(dataFolder + QStringLiteral("/thumbs"));
+    qRegisterMetaType<ScanResult>();
+}
+
+LibraryService::~LibraryService()
+{
+    stopScanThread();
+    db.close();
+}
+
+bool LibraryService::open(const QString& folder, QString& error)
+{
+    dataFolder = folder;
+    const QString thumbs = dataFolder + QStringLiteral("/thumbs");
+    QDir().mkpath(thumbs);
+    databasePath = platform::pathFromUtf8(QDir(dataFolder).filePath(QStringLiteral("library.db")).toStdString());
+    std::string text;
+    if (!db.open(databasePath, text)) {
+        error = QString::fromStdString(text);
+        return false;
+    }
+    // The version is written only once the flags are cleared: otherwise a failed clear would
+    // leave stale flags under a current version for good.
+    if (!thumbnailCacheIsCurrent(thumbs) && db.forgetThumbnails())
+        writeThumbnailCacheVersion(thumbs);
     return true;
 }
 
-void LibraryService::rescan() {}
+void LibraryService::rescan()
+{
+    if (running) {
+        rescanPending = true;
+        return;
+    }
+    startScan();
+}
 
-std::vector<std::wstring> LibraryService::folders() const { return {}; }
+void LibraryService::startScan()
+{
+    stopScanThread();
+    stopFlag.store(false);
+    running = true;
+    ++generation;
+    const std::int32_t started = generation;
+    try {
+        scanThread = platform::startThread([this, started] { scanThreadMain(started); });
+    } catch (const std::system_error&) {
+        running = false;
+    }
+}
 
-LibraryDatabase& LibraryService::database() { return *database_; }
+void LibraryService::stopScanThread()
+{
+    stopFlag.store(true);
+    if (scanThread.joinable())
+        scanThread.join();
+}
 
-bool LibraryService::isScanning() const { return false; }
+void LibraryService::scanCompleted(ScanResult result, std::int32_t from)
+{
+    if (from != generation)
+        return;
+    running = false;
+    emit itemsChanged();
+    emit scanFinished(result);
+    if (rescanPending) {
+        rescanPending = false;
+        startScan();
+    }
+}
+
+void LibraryService::thumbnailCompleted(QString path, std::int32_t from)
+{
+    if (from == generation)
+        emit thumbnailReady(path);
+}
+
+bool LibraryService::addFolder(const std::filesystem::path& folder)
+{
+    return db.addFolder(folder);
+}
+
+std::optional<LibraryItem> LibraryService::itemByPath(const std::filesystem::path& path)
+{
+    return db.itemByPath(path);
+}
+
+std::vector<std::filesystem::path> LibraryService::folders()
+{
+    return db.folders();
+}
+
+std::vector<LibraryItem> LibraryService::queryItems(const std::string& search, int sort, int filter)
+{
+    return db.queryItems(search, sort, filter);
+}
+
+QString LibraryService::cacheFilePathFor(const LibraryItem& item) const
+{
+    return dataFolder + QStringLiteral("/thumbs/") + thumbnailFileName(item);
+}
+
+QString LibraryService::thumbnailPathFor(const LibraryItem& item) const
+{
+    const QString poster = posterImageFor(QString::fromStdString(item.path));
+    return poster.isEmpty() ? cacheFilePathFor(item) : poster;
+}
 
 }  // namespace CorvelaneVideo

@@ -1,17 +1,27 @@
 // The library's centre on the GUI thread: the data folder's library files, the GUI thread's
-// database and the background scan. Every call on the GUI thread; signals arrive there.
+// LibraryDatabase and one background thread that scans the watched folders and then grabs
+// missing thumbnails. Every member and signal belongs to the GUI thread; the scan thread uses
+// only its own database, the paths set by open and the stop flag, and reports back through
+// queued functors that carry its generation (older generations are dropped).
+//   LibraryService.cpp             opening, forwarders, images, scan start and completions
+//   LibraryService_ScanThread.cpp  the scan thread's two phases
 #pragma once
 
+#include "library/database/LibraryDatabase.h"
+#include "library/scan/ScanResult.h"
+
+#include <QMetaType>
 #include <QObject>
 #include <QString>
 
-#include <memory>
-#include <string>
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <thread>
 #include <vector>
 
 namespace CorvelaneVideo {
-
-class LibraryDatabase;
 
 class LibraryService : public QObject {
     Q_OBJECT
@@ -20,19 +30,46 @@ public:
     explicit LibraryService(QObject* parent = nullptr);
     ~LibraryService() override;
 
+    // Opens "library.db" in DATAFOLDER and readies "thumbs"; false with ERROR set.
     bool open(const QString& dataFolder, QString& error);
     void rescan();
-    std::vector<std::wstring> folders() const;
-    LibraryDatabase& database();
-    bool isScanning() const;
+
+    bool addFolder(const std::filesystem::path& folder);
+    std::optional<LibraryItem> itemByPath(const std::filesystem::path& path);
+    std::vector<std::filesystem::path> folders();
+    std::vector<LibraryItem> queryItems(const std::string& search, int sort, int filter);
+
+    LibraryDatabase& database() { return db; }
+    bool isScanning() const { return running; }
+
+    // The poster beside the video, else the item's file in the thumbnail cache (whether or not
+    // it exists yet). Any thread.
+    QString thumbnailPathFor(const LibraryItem& item) const;
 
 signals:
-    void itemsChanged();
+    void scanFinished(CorvelaneVideo::ScanResult result);
     void thumbnailReady(QString path);
+    void itemsChanged();
 
 private:
-    std::unique_ptr<LibraryDatabase> database_;
-    QString dataFolder_;
+    void startScan();
+    void stopScanThread();
+    void scanThreadMain(std::int32_t generation);
+    void grabMissingThumbnails(LibraryDatabase& own, std::int32_t generation);
+    void scanCompleted(ScanResult result, std::int32_t generation);
+    void thumbnailCompleted(QString path, std::int32_t generation);
+    QString cacheFilePathFor(const LibraryItem& item) const;
+
+    LibraryDatabase db;
+    QString dataFolder;
+    std::filesystem::path databasePath;
+    std::thread scanThread;
+    std::atomic<bool> stopFlag{false};
+    bool running = false;
+    bool rescanPending = false;
+    std::int32_t generation = 0;
 };
 
 }  // namespace CorvelaneVideo
+
+Q_DECLARE_METATYPE(CorvelaneVideo::ScanResult)

@@ -49,6 +49,11 @@ void VideoDecoder::setHardwareMode(int mode)
     impl->hardwareMode = mode;
 }
 
+void VideoDecoder::setBackgroundMode(bool background)
+{
+    impl->backgroundMode = background;
+}
+
 bool VideoDecoder::open(const std::filesystem::path& path, std::string& error)
 {
     error.clear();

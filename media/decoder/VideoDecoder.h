@@ -22,6 +22,10 @@ public:
     // 0: software only; 1: Direct3D 11 when the decoder offers it, else software. Before open.
     void setHardwareMode(int mode);
 
+    // True: the decode thread runs in the background processing mode (lower processor and disk
+    // priority, never real-time) instead of the "Playback" task. Before start.
+    void setBackgroundMode(bool background);
+
     // Opens the file and its decoder; clears ERROR first and sets it on failure.
     bool open(const std::filesystem::path& path, std::string& error);
 

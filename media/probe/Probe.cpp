@@ -4,6 +4,7 @@
 #include "media/probe/NetworkBlockSize.h"
 #include "media/probe/detail/FirstFrameLightLevels.h"
 #include "media/probe/detail/StreamDescription.h"
+#include "platform/files/FileInfo.h"
 #include "platform/text/Paths.h"
 
 #include <memory>
@@ -42,13 +43,6 @@ std::vector<ChapterInfo> chaptersOf(const AVFormatContext& container)
     return chapters;
 }
 
-std::int64_t fileSizeOf(const std::filesystem::path& path)
-{
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    return error ? 0 : static_cast<std::int64_t>(size);
-}
-
 // Only FFmpeg's local file protocol may open the name, so a URL is refused at open.
 InputPtr openContainer(const std::filesystem::path& path, MediaInfo& info)
 {
@@ -83,7 +77,8 @@ MediaInfo probeMedia(const std::filesystem::path& path, bool readLightLevels)
     info.chapters = chaptersOf(*container);
     info.duration = container->duration > 0 ? static_cast<double>(container->duration) / AV_TIME_BASE : 0.0;
     info.bitRate = container->bit_rate;
-    info.fileSize = fileSizeOf(path);
+    std::error_code sizeError;
+    info.fileSize = platform::fileSizeOf(path, sizeError);
     for (unsigned i = 0; i < container->nb_streams; ++i)
         info.streams.push_back(detail::describeStream(*container, *container->streams[i]));
     if (readLightLevels)

@@ -17,6 +17,10 @@ struct TestDevice {
 };
 
 void install(const TestDevice& device);
+
+// The machine's own choice of backing, made over this ALSA configuration text in place of the
+// system's: the cards, else the default PCM when it opens, else no endpoints.
+void installMachineChoice(const std::string& configuration);
 void uninstall();
 
 // ALSA xruns recovered inside the layer since the process started (kept apart from the

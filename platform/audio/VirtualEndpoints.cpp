@@ -83,14 +83,3 @@ Endpoint standardEndpoint(const std::string& id, const std::string& name)
 }
 
 }  // namespace win::virtualaudio
-
-namespace win::detail {
-
-std::shared_ptr<Backing> makeDefaultVirtualBacking()
-{
-    virtualaudio::Configuration configuration;
-    configuration.endpoints.push_back(virtualaudio::standardEndpoint("virtual-output", "Virtual output"));
-    return std::make_shared<VirtualWorld>(configuration);
-}
-
-}  // namespace win::detail

@@ -1,5 +1,4 @@
-// Virtual audio endpoints: the backing used by tests, and by the program when the machine has no
-// sound card. Each running stream has a device-clock thread that drains one period at a time
+// Virtual audio endpoints: the backing used by tests; never chosen by the program itself. Each running stream has a device-clock thread that drains one period at a time
 // (at real-time pace, k times faster, or stepped by the test), signals the stream's event and
 // records every released byte in a capture file. install() and uninstall() are called by the
 // test's main thread while no audio object exists; the other calls may come from any thread.

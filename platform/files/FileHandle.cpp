@@ -183,6 +183,22 @@ BOOL GetFileSizeEx(HANDLE handle, PLARGE_INTEGER size)
     return TRUE;
 }
 
+DWORD GetFileType(HANDLE handle)
+{
+    OpenFile* file = openFile(handle);
+    struct stat info {};
+    if (!file || ::fstat(file->fd, &info) != 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FILE_TYPE_UNKNOWN;
+    }
+    SetLastError(ERROR_SUCCESS);
+    if (S_ISREG(info.st_mode))
+        return FILE_TYPE_DISK;
+    if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode))
+        return FILE_TYPE_PIPE;
+    return FILE_TYPE_CHAR;
+}
+
 FILE* _wfopen(LPCWSTR fileName, LPCWSTR mode)
 {
     platform::detail::countWfopen();

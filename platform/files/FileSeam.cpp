@@ -17,6 +17,9 @@ struct SeamState {
     std::map<char16_t, win::UINT> driveTypes;
     std::optional<std::uint64_t> failFrom;
     std::uint64_t failuresLeft = 0;
+    std::filesystem::path failingFolder;
+    std::optional<std::uint64_t> failingWalkEntry;
+    std::filesystem::path fileSystemTable = "/etc/fstab";
     std::atomic<std::uint64_t> createFileCalls{0};
     std::atomic<std::uint64_t> readFileCalls{0};
     std::atomic<std::uint64_t> largestRead{0};
@@ -62,6 +65,24 @@ void failReadsFrom(std::optional<std::uint64_t> offset, std::uint64_t failures)
     state().failuresLeft = failures;
 }
 
+void failDirectoryOpen(const std::filesystem::path& folder)
+{
+    std::lock_guard lock(state().mutex);
+    state().failingFolder = folder.lexically_normal();
+}
+
+void failWalkAfterEntry(std::optional<std::uint64_t> entry)
+{
+    std::lock_guard lock(state().mutex);
+    state().failingWalkEntry = entry;
+}
+
+void setFileSystemTable(const std::filesystem::path& table)
+{
+    std::lock_guard lock(state().mutex);
+    state().fileSystemTable = table;
+}
+
 FileCallCounts fileCallCounts()
 {
     return {state().createFileCalls.load(), state().readFileCalls.load(), state().largestRead.load(),
@@ -74,6 +95,9 @@ void resetFileSeam()
     state().remoteRoot.clear();
     state().driveTypes.clear();
     state().failFrom.reset();
+    state().failingFolder.clear();
+    state().failingWalkEntry.reset();
+    state().fileSystemTable = "/etc/fstab";
     state().createFileCalls = 0;
     state().readFileCalls = 0;
     state().largestRead = 0;
@@ -113,6 +137,24 @@ void countReadFailure()
     std::lock_guard lock(state().mutex);
     if (state().failuresLeft > 0 && --state().failuresLeft == 0)
         state().failFrom.reset();
+}
+
+bool directoryOpenFails(const std::filesystem::path& folder)
+{
+    std::lock_guard lock(state().mutex);
+    return !state().failingFolder.empty() && folder.lexically_normal() == state().failingFolder;
+}
+
+bool walkFailsAfterEntry(std::uint64_t entry)
+{
+    std::lock_guard lock(state().mutex);
+    return state().failingWalkEntry == entry;
+}
+
+std::filesystem::path fileSystemTable()
+{
+    std::lock_guard lock(state().mutex);
+    return state().fileSystemTable;
 }
 
 void countCreateFile()

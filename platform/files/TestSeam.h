@@ -21,6 +21,16 @@ void setDriveType(char16_t letter, win::UINT type);
 // read (a share that drops out for a moment).
 void failReadsFrom(std::optional<std::uint64_t> offset, std::uint64_t failures = UINT64_MAX);
 
+// DirectoryWalk cannot open FOLDER (compared in lexical normal form), as a folder the walker may
+// not enter; an empty path ends that.
+void failDirectoryOpen(const std::filesystem::path& folder);
+
+// Advancing a DirectoryWalk fails right after its ENTRY-th entry (from 1); nullopt ends that.
+void failWalkAfterEntry(std::optional<std::uint64_t> entry);
+
+// The file system table isUnmountedMountPoint reads (normally /etc/fstab).
+void setFileSystemTable(const std::filesystem::path& table);
+
 struct FileCallCounts {
     std::uint64_t createFile = 0;
     std::uint64_t readFile = 0;
@@ -29,7 +39,8 @@ struct FileCallCounts {
 };
 FileCallCounts fileCallCounts();
 
-// Back to a plain machine: no remote root, no drive letters, no failures, counters at 0.
+// Back to a plain machine: no remote root, no drive letters, no failures, the system's file
+// system table, counters at 0.
 void resetFileSeam();
 
 }  // namespace platform::seam

@@ -30,6 +30,11 @@ constexpr DWORD FILE_BEGIN = 0;
 constexpr DWORD FILE_CURRENT = 1;
 constexpr DWORD FILE_END = 2;
 
+constexpr DWORD FILE_TYPE_UNKNOWN = 0;
+constexpr DWORD FILE_TYPE_DISK = 1;
+constexpr DWORD FILE_TYPE_CHAR = 2;
+constexpr DWORD FILE_TYPE_PIPE = 3;
+
 constexpr UINT DRIVE_UNKNOWN = 0;
 constexpr UINT DRIVE_NO_ROOT_DIR = 1;
 constexpr UINT DRIVE_REMOVABLE = 2;
@@ -49,6 +54,10 @@ BOOL ReadFile(HANDLE file, void* buffer, DWORD bytesToRead, LPDWORD bytesRead, v
 BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, PLARGE_INTEGER newPosition,
                       DWORD moveMethod);
 BOOL GetFileSizeEx(HANDLE file, PLARGE_INTEGER size);
+
+// FILE_TYPE_DISK for a regular file only; devices (block devices too) are FILE_TYPE_CHAR, FIFOs
+// and sockets FILE_TYPE_PIPE.
+DWORD GetFileType(HANDLE file);
 
 // Mode as for fopen ("rb", "wb", ...); directories are refused.
 FILE* _wfopen(LPCWSTR fileName, LPCWSTR mode);

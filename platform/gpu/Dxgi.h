@@ -132,6 +132,33 @@ public:
     virtual HRESULT EnumOutputs(UINT output, IDXGIOutput** result) = 0;
 };
 
+constexpr UINT DXGI_ADAPTER_FLAG_SOFTWARE = 2;
+
+struct LUID {
+    DWORD LowPart;
+    LONG HighPart;
+};
+
+struct DXGI_ADAPTER_DESC1 {
+    WCHAR Description[128];
+    UINT VendorId;
+    UINT DeviceId;
+    UINT SubSysId;
+    UINT Revision;
+    SIZE_T DedicatedVideoMemory;
+    SIZE_T DedicatedSystemMemory;
+    SIZE_T SharedSystemMemory;
+    LUID AdapterLuid;
+    UINT Flags;
+};
+
+class IDXGIAdapter1 : public IDXGIAdapter {
+public:
+    static constexpr IID iid = layerIid(110);
+    static constexpr const char* name = "IDXGIAdapter1";
+    virtual HRESULT GetDesc1(DXGI_ADAPTER_DESC1* desc) = 0;
+};
+
 class IDXGIDevice : public IDXGIObject {
 public:
     static constexpr IID iid = layerIid(104);
@@ -180,6 +207,18 @@ public:
                                            const DXGI_SWAP_CHAIN_FULLSCREEN_DESC* fullscreenDesc,
                                            IDXGIOutput* restrictToOutput, IDXGISwapChain1** swapChain) = 0;
 };
+
+class IDXGIFactory1 : public IDXGIObject {
+public:
+    static constexpr IID iid = layerIid(111);
+    static constexpr const char* name = "IDXGIFactory1";
+    // DXGI_ERROR_NOT_FOUND past the last adapter.
+    virtual HRESULT EnumAdapters1(UINT adapter, IDXGIAdapter1** result) = 0;
+};
+
+// A factory for listing the adapters; it needs no device and no OpenGL context. Only
+// IDXGIFactory1 is answered.
+HRESULT CreateDXGIFactory1(REFIID riid, void** factory);
 
 }  // namespace gpu
 }  // namespace win

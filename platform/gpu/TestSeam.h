@@ -21,11 +21,16 @@ struct GpuOutput {
 
 struct GpuAdapter {
     std::vector<GpuOutput> outputs;
+    // What IDXGIAdapter1::GetDesc1 reports.
+    std::u16string description = u"Software rasterizer";
+    win::UINT vendorId = 0;
+    std::uint64_t dedicatedVideoMemory = 0;
+    bool software = true;
 };
 
 // The adapters and their outputs (displays) that DXGI reports; the first adapter is the default.
-// Without one, a single adapter whose outputs are the X screen's monitors (8 bits, G22/P709),
-// or none without an X display.
+// Without one, a single software adapter (the rasterizer the pictures are drawn with here) whose
+// outputs are the X screen's monitors (8 bits, G22/P709), or none without an X display.
 void setGpuDisplays(std::optional<std::vector<GpuAdapter>> adapters);
 
 // An off-screen window on the desktop at RECT: MonitorFromWindow places it, a swap chain may be

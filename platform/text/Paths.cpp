@@ -40,4 +40,9 @@ bool isSystemAbsolutePath(std::u16string_view text)
     return !text.empty() && text.front() == u'/';
 }
 
+PathStyle nativePathStyle()
+{
+    return PathStyle::posix;
+}
+
 }  // namespace platform

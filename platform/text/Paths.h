@@ -21,4 +21,11 @@ std::wstring pathToWide(const std::filesystem::path& path);
 // letter): such a path is judged by the volume it lies on, as a drive-letter path is.
 bool isSystemAbsolutePath(std::u16string_view text);
 
+// How this system spells paths: which characters separate elements and what a root looks like.
+enum class PathStyle {
+    windows,  // "\" and "/" separate; drive letters and "\\server" roots; "\" is preferred
+    posix,    // only "/" separates; the one root is "/"
+};
+PathStyle nativePathStyle();
+
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <array>
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <utility>
 
@@ -23,7 +24,17 @@ constexpr std::array<std::pair<int, int>, 7> niceForPriority = {{
     {THREAD_PRIORITY_TIME_CRITICAL, -20},
 }};
 
-thread_local bool inBackgroundMode = false;
+// The I/O priority classes of ioprio_set, which glibc does not wrap.
+constexpr int ioprioWhoProcess = 1;  // a thread id counts as a process here
+constexpr int ioprioClassShift = 13;
+constexpr int ioprioClassNone = 0;
+constexpr int ioprioClassIdle = 3;
+
+struct BackgroundState {
+    bool active = false;
+    int previousNice = 0;
+};
+thread_local BackgroundState background;
 
 bool setPolicy(int policy)
 {
@@ -31,14 +42,33 @@ bool setPolicy(int policy)
     return ::sched_setscheduler(::gettid(), policy, &param) == 0;
 }
 
+void setIoClass(int ioClass)
+{
+    ::syscall(SYS_ioprio_set, ioprioWhoProcess, ::gettid(), ioClass << ioprioClassShift);
+}
+
+// Background mode lowers processor and disk priority. Setting the policy also drops a real-time
+// one the thread inherited from the thread that started it; nice 19 stays in force where
+// SCHED_IDLE is refused.
 BOOL changeBackgroundMode(bool begin)
 {
-    if (begin == inBackgroundMode) {
+    if (begin == background.active) {
         SetLastError(begin ? ERROR_THREAD_MODE_ALREADY_BACKGROUND : ERROR_THREAD_MODE_NOT_BACKGROUND);
         return FALSE;
     }
-    setPolicy(begin ? SCHED_IDLE : SCHED_OTHER);
-    inBackgroundMode = begin;
+    const id_t self = static_cast<id_t>(::gettid());
+    if (begin) {
+        background.previousNice = ::getpriority(PRIO_PROCESS, self);
+        if (!setPolicy(SCHED_IDLE))
+            setPolicy(SCHED_OTHER);
+        ::setpriority(PRIO_PROCESS, self, 19);
+        setIoClass(ioprioClassIdle);
+    } else {
+        setPolicy(SCHED_OTHER);
+        ::setpriority(PRIO_PROCESS, self, background.previousNice);
+        setIoClass(ioprioClassNone);
+    }
+    background.active = begin;
     return TRUE;
 }
 

@@ -3,6 +3,7 @@
 // thread may call them. Thread names are this program's own readable call.
 #pragma once
 
+#include "platform/text/WinModules.h"
 #include "platform/text/WinTypes.h"
 
 #include <string>
@@ -11,7 +12,6 @@
 namespace win {
 
 using LPDWORD = DWORD*;
-using FARPROC = void (*)();
 using MMRESULT = UINT;
 
 constexpr int THREAD_PRIORITY_IDLE = -15;
@@ -40,9 +40,9 @@ HANDLE AvSetMmThreadCharacteristicsW(LPCWSTR taskName, LPDWORD taskIndex);
 BOOL AvRevertMmThreadCharacteristics(HANDLE task);
 
 // Only "winmm.dll" is known, with "timeBeginPeriod" and "timeEndPeriod" (unless a test says
-// winmm is missing). The timer-period calls succeed for periods of 1 ms and more; they are counted.
+// winmm is missing), found through GetProcAddress. The timer-period calls succeed for periods of
+// 1 ms and more; they are counted.
 HMODULE LoadLibraryW(LPCWSTR fileName);
-FARPROC GetProcAddress(HMODULE module, const char* procName);
 BOOL FreeLibrary(HMODULE module);
 MMRESULT timeBeginPeriod(UINT period);
 MMRESULT timeEndPeriod(UINT period);

@@ -31,6 +31,17 @@ bool isWinmmName(LPCWSTR name)
     return true;
 }
 
+FARPROC winmmExport(const char* procName)
+{
+    if (platform::detail::winmmAvailability() != platform::seam::Winmm::present)
+        return nullptr;
+    if (std::strcmp(procName, "timeBeginPeriod") == 0)
+        return reinterpret_cast<FARPROC>(&timeBeginPeriod);
+    if (std::strcmp(procName, "timeEndPeriod") == 0)
+        return reinterpret_cast<FARPROC>(&timeEndPeriod);
+    return nullptr;
+}
+
 }  // namespace
 
 HMODULE LoadLibraryW(LPCWSTR fileName)
@@ -39,19 +50,8 @@ HMODULE LoadLibraryW(LPCWSTR fileName)
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;
     }
+    platform::detail::registerModuleExports(&winmmModule, winmmExport);
     return &winmmModule;
-}
-
-FARPROC GetProcAddress(HMODULE module, const char* procName)
-{
-    const bool found = module == &winmmModule && procName &&
-                       platform::detail::winmmAvailability() == platform::seam::Winmm::present;
-    if (found && std::strcmp(procName, "timeBeginPeriod") == 0)
-        return reinterpret_cast<FARPROC>(&timeBeginPeriod);
-    if (found && std::strcmp(procName, "timeEndPeriod") == 0)
-        return reinterpret_cast<FARPROC>(&timeEndPeriod);
-    SetLastError(ERROR_PROC_NOT_FOUND);
-    return nullptr;
 }
 
 BOOL FreeLibrary(HMODULE module)

@@ -4,6 +4,7 @@
 
 #include "playback/settings/ApplySoundSettings.h"
 #include "platform/text/Paths.h"
+#include "platform/threads/StartThread.h"
 
 #include <algorithm>
 
@@ -33,7 +34,7 @@ void PlaybackController::postToWorker()
 {
     workerBusy.store(true);
     if (!workerThread.joinable())
-        workerThread = std::thread([this] { workerLoop(); });
+        workerThread = platform::startThread([this] { workerLoop(); });
     workerWake.notify_all();
 }
 

@@ -11,6 +11,7 @@
 #include "playback/subtitles/SubtitleMerge.h"
 #include "playback/subtitles/TestSeam.h"
 #include "platform/text/Paths.h"
+#include "platform/threads/StartThread.h"
 
 #include <QMetaObject>
 
@@ -304,7 +305,7 @@ void PlaybackController::startEmbeddedLoad(std::int32_t id, double position)
     load.inbox = subtitleInbox;
     notifySubtitleLoadStarted(id, position);
     try {
-        subtitleLoaders.push_back({std::thread(&PlaybackController::embeddedLoadThread, load), load.finished});
+        subtitleLoaders.push_back({platform::startThread([load] { embeddedLoadThread(load); }), load.finished});
     } catch (const std::system_error& e) {
         // Without a thread the track cannot be read at all; say so as a failed load does.
         embeddedLoadFailed(id, load.controllerGeneration, load.trackGeneration, false, e.what());
@@ -319,8 +320,10 @@ void PlaybackController::embeddedLoadThread(SubtitleLoad load)
     bool ok = false;
     std::thread watchdog;
     try {
-        watchdog = std::thread(&PlaybackController::subtitleCancelWatchdog, std::cref(running),
-                               std::cref(*load.trackCancel), std::cref(*load.globalCancel), std::ref(abort));
+        watchdog = platform::startThread([&running, &abort, trackCancel = load.trackCancel.get(),
+                                          globalCancel = load.globalCancel.get()] {
+            subtitleCancelWatchdog(running, *trackCancel, *globalCancel, abort);
+        });
     } catch (const std::system_error& e) {
         // Unwatched, the extraction could not be cancelled: better not to start it.
         error = e.what();

@@ -1,5 +1,6 @@
 // The controlling side of the WASAPI output: start with its handshake, pause, resume, stop and
 // the abandonment of a render thread that hangs in the driver.
+#include "platform/threads/StartThread.h"
 #include "sound/log/EngineLog.h"
 #include "sound/output/OutputDeadlines.h"
 #include "sound/output/detail/WasapiImpl.h"
@@ -247,7 +248,7 @@ bool WasapiSharedBackend::Impl::start(const AudioFormat& format, PcmRing* engine
         threadEnded = false;
     }
     try {
-        thread = std::thread(&Impl::threadEntry, args);
+        thread = platform::startThread([args] { threadEntry(args); });
     } catch (...) {
         delete args;
         {

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 
@@ -78,6 +80,30 @@ TEST_F(Threads, BelowNormalLowersTheThreadAndBackgroundModeUsesIdleScheduling)
     EXPECT_EQ(counts.lastPriority, THREAD_MODE_BACKGROUND_END);
 }
 
+int ioPriorityClass()
+{
+    return static_cast<int>(::syscall(SYS_ioprio_get, 1, ::gettid())) >> 13;
+}
+
+// A thread started from a real-time thread inherits SCHED_FIFO; background mode must drop it
+// and take the idle disk class too, and leaving it gives both back.
+TEST_F(Threads, BackgroundModeDropsAnInheritedRealTimePolicyAndIdlesTheDisk)
+{
+    onOwnThread([] {
+        sched_param fifo{};
+        fifo.sched_priority = 10;
+        if (sched_setscheduler(0, SCHED_FIFO, &fifo) != 0)
+            GTEST_SKIP() << "real-time scheduling is not permitted here";
+        EXPECT_TRUE(SetThreadPriority(GetCurrentThread(), THREAD_MODE_BACKGROUND_BEGIN));
+        EXPECT_EQ(sched_getscheduler(0), SCHED_IDLE);
+        EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), 19);
+        EXPECT_EQ(ioPriorityClass(), 3);
+        EXPECT_TRUE(SetThreadPriority(GetCurrentThread(), THREAD_MODE_BACKGROUND_END));
+        EXPECT_EQ(sched_getscheduler(0), SCHED_OTHER);
+        EXPECT_NE(ioPriorityClass(), 3);
+    });
+}
+
 using TimePeriodCall = MMRESULT (*)(UINT);
 
 // What a caller does: look the two functions up at run time and use them only when both exist.
@@ -134,6 +160,22 @@ TEST_F(Threads, SeamMakesTheNextStartsFailLikeAnExhaustedSystem)
     EXPECT_FALSE(ran);
     platform::startThread([&] { ran = true; }).join();
     EXPECT_TRUE(ran);
+}
+
+std::atomic<pid_t> hookThread{0};
+
+TEST_F(Threads, StartHookRunsOnTheNewThreadBeforeItsWork)
+{
+    platform::setThreadStartHook([] { hookThread = ::gettid(); });
+    pid_t workThread = 0;
+    pid_t seenByWork = 0;
+    platform::startThread([&] {
+        workThread = ::gettid();
+        seenByWork = hookThread;
+    }).join();
+    platform::setThreadStartHook(nullptr);
+    EXPECT_NE(workThread, ::gettid());
+    EXPECT_EQ(seenByWork, workThread);
 }
 
 }  // namespace

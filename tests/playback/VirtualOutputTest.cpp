@@ -3,6 +3,7 @@
 // change of device and a device that is not there, with the clock running on through each.
 #include "tests/playback/ControllerRig.h"
 
+#include "platform/audio/AlsaTestDevice.h"
 #include "platform/audio/VirtualEndpoints.h"
 #include "tests/support/Fixtures.h"
 
@@ -124,6 +125,26 @@ TEST(VirtualOutput, DeviceChangeMovesTheSoundAndAMissingDeviceKeepsIt)
     EXPECT_EQ(v.devices.lastEndpoint(), "headphones");
     ASSERT_TRUE(rig.runUntil([&] { return rig.finished > 0; }, 5000));
     EXPECT_EQ(rig.controller->position(), rig.controller->duration);
+}
+
+// A machine where ALSA has no output that opens: no device at all, as on Windows without a sound
+// endpoint. The engine's error reaches the window once and the picture plays on the steady clock.
+TEST(MachineWithoutSound, PlaysOnTheSteadyClockWithOneError)
+{
+    win::alsaaudio::installMachineChoice("pcm.default { type hw card 97 }\n");
+    {
+        ControllerRig rig{Corvelane::createDefaultAudioBackend()};
+        ASSERT_TRUE(rig.open("playback/avsync4.mkv")) << rig.openError;
+        rig.controller->play();
+        ASSERT_EQ(rig.errors.size(), 1u);
+        EXPECT_EQ(rig.errors[0], "No default Windows audio output device is available.");
+        EXPECT_FALSE(rig.controller->hasAudio);
+        expectClockRuns(rig, 1.0);
+        ASSERT_TRUE(rig.runUntil([&] { return rig.finished > 0; }, 5000));
+        EXPECT_EQ(rig.errors.size(), 1u);
+        EXPECT_GE(rig.sink.shown.back().index, 98);
+    }
+    win::alsaaudio::uninstall();
 }
 
 }  // namespace

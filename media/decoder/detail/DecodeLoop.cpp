@@ -22,21 +22,32 @@ std::int64_t steadyNanoseconds()
         .count();
 }
 
-// The decode thread's membership of the MMCSS task "Playback", left however the loop ends.
-class PlaybackTask {
+// The decode thread's scheduling, left however the loop ends: the MMCSS task "Playback", or the
+// background processing mode for decoders that must not compete with playback (a thread
+// otherwise inherits the real-time class of the thread that started it).
+class DecodeThreadClass {
 public:
-    PlaybackTask() : handle(win::AvSetMmThreadCharacteristicsW(u"Playback", &taskIndex)) {}
-    ~PlaybackTask()
+    explicit DecodeThreadClass(bool background) : background(background)
     {
-        if (handle)
+        if (background)
+            win::SetThreadPriority(win::GetCurrentThread(), win::THREAD_MODE_BACKGROUND_BEGIN);
+        else
+            handle = win::AvSetMmThreadCharacteristicsW(u"Playback", &taskIndex);
+    }
+    ~DecodeThreadClass()
+    {
+        if (background)
+            win::SetThreadPriority(win::GetCurrentThread(), win::THREAD_MODE_BACKGROUND_END);
+        else if (handle)
             win::AvRevertMmThreadCharacteristics(handle);
     }
-    PlaybackTask(const PlaybackTask&) = delete;
-    PlaybackTask& operator=(const PlaybackTask&) = delete;
+    DecodeThreadClass(const DecodeThreadClass&) = delete;
+    DecodeThreadClass& operator=(const DecodeThreadClass&) = delete;
 
 private:
+    bool background;
     win::DWORD taskIndex = 0;
-    win::HANDLE handle;
+    win::HANDLE handle = nullptr;
 };
 
 }  // namespace
@@ -52,7 +63,7 @@ void VideoDecoder::Impl::threadMain()
 
 void VideoDecoder::Impl::decodeLoop()
 {
-    PlaybackTask task;
+    DecodeThreadClass threadClass(backgroundMode);
     DecodeRequest request;
     std::unique_lock lock(queueMutex);
     for (;;) {

@@ -68,6 +68,7 @@ struct VideoDecoder::Impl {
     AVStream* stream = nullptr;
 
     std::int32_t hardwareMode = 1;
+    bool backgroundMode = false;  // set by the owner before the thread starts
     AVFrame* downloadFrame = nullptr;
     bool hardwareActive = false;
     std::atomic<bool> hardwarePictures{false};

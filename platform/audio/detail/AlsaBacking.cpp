@@ -3,6 +3,7 @@
 #include "platform/audio/AlsaTestDevice.h"
 
 #include <cerrno>
+#include <cstdlib>
 
 namespace win::detail {
 
@@ -63,6 +64,61 @@ void addCards(std::vector<EndpointEntry>& entries, std::vector<AlsaPcms>& pcms)
     }
 }
 
+int openDefault(snd_pcm_t** pcm, const AlsaConfiguration& configuration)
+{
+    if (configuration.tree)
+        return snd_pcm_open_lconf(pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK, configuration.tree);
+    return snd_pcm_open(pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+}
+
+// The first line of the description ALSA's name hints give the default PCM, if any.
+std::string defaultHintDescription()
+{
+    void** hints = nullptr;
+    if (snd_device_name_hint(-1, "pcm", &hints) < 0 || !hints)
+        return {};
+    std::string description;
+    for (void** hint = hints; *hint && description.empty(); ++hint) {
+        char* name = snd_device_name_get_hint(*hint, "NAME");
+        if (name && std::string(name) == "default") {
+            if (char* text = snd_device_name_get_hint(*hint, "DESC")) {
+                description = text;
+                std::free(text);
+            }
+        }
+        std::free(name);
+    }
+    snd_device_name_free_hint(hints);
+    return description.substr(0, description.find('\n'));
+}
+
+// What ALSA says the default output is: its hint's description under the system's own
+// configuration, else the kind of PCM it opened as.
+std::string defaultOutputName(snd_pcm_t* pcm, const AlsaConfiguration& configuration)
+{
+    if (!configuration.tree) {
+        std::string description = defaultHintDescription();
+        if (!description.empty())
+            return description;
+    }
+    const char* type = snd_pcm_type_name(snd_pcm_type(pcm));
+    return std::string("Default output (") + (type ? type : "ALSA") + ")";
+}
+
+// The default PCM as an endpoint when no card lists it: a plugin (a sound server, a file, a
+// remote output) is a real output too, but only in shared mode.
+void addPluginDefault(std::vector<EndpointEntry>& entries, std::vector<AlsaPcms>& pcms,
+                      const AlsaConfiguration& configuration)
+{
+    snd_pcm_t* pcm = nullptr;
+    if (openDefault(&pcm, configuration) < 0)
+        return;
+    const std::string name = defaultOutputName(pcm, configuration);
+    snd_pcm_close(pcm);
+    entries.insert(entries.begin(), {"default", name, DEVICE_STATE_ACTIVE});
+    pcms.insert(pcms.begin(), {"default", "", ""});
+}
+
 }  // namespace
 
 AlsaConfiguration::~AlsaConfiguration()
@@ -109,34 +165,54 @@ std::atomic<unsigned long>& alsaXruns()
     return xruns;
 }
 
-std::shared_ptr<Backing> makeAlsaBacking()
+std::shared_ptr<Backing> makeAlsaBacking(std::shared_ptr<AlsaConfiguration> configuration)
 {
     silenceAlsaOnce();
+    if (!configuration)
+        configuration = std::make_shared<AlsaConfiguration>();
     std::vector<EndpointEntry> entries;
     std::vector<AlsaPcms> pcms;
     addCards(entries, pcms);
     if (entries.empty())
+        addPluginDefault(entries, pcms, *configuration);
+    if (entries.empty())
         return nullptr;
-    return std::make_shared<AlsaBacking>(std::move(entries), std::move(pcms), std::make_shared<AlsaConfiguration>());
+    return std::make_shared<AlsaBacking>(std::move(entries), std::move(pcms), std::move(configuration));
 }
 
 }  // namespace win::detail
 
 namespace win::alsaaudio {
 
-void install(const TestDevice& device)
+namespace {
+
+std::shared_ptr<detail::AlsaConfiguration> configurationFromText(const std::string& text)
 {
     detail::silenceAlsaOnce();
     auto configuration = std::make_shared<detail::AlsaConfiguration>();
     snd_input_t* input = nullptr;
     if (snd_config_top(&configuration->tree) == 0 &&
-        snd_input_buffer_open(&input, device.configuration.c_str(), static_cast<ssize_t>(device.configuration.size())) == 0) {
+        snd_input_buffer_open(&input, text.c_str(), static_cast<ssize_t>(text.size())) == 0) {
         snd_config_load(configuration->tree, input);
         snd_input_close(input);
     }
+    return configuration;
+}
+
+}  // namespace
+
+void install(const TestDevice& device)
+{
+    auto configuration = configurationFromText(device.configuration);
     std::vector<detail::EndpointEntry> entries = {{device.id, device.name, DEVICE_STATE_ACTIVE}};
     std::vector<detail::AlsaPcms> pcms = {{device.sharedPcm, device.exclusivePcm, device.passthroughPcm}};
     detail::installBacking(std::make_shared<detail::AlsaBacking>(std::move(entries), std::move(pcms), configuration));
+}
+
+void installMachineChoice(const std::string& configuration)
+{
+    std::shared_ptr<detail::Backing> backing = detail::makeAlsaBacking(configurationFromText(configuration));
+    detail::installBacking(backing ? backing : detail::makeSilentBacking());
 }
 
 void uninstall()

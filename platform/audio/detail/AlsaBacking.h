@@ -1,4 +1,5 @@
-// The ALSA backing: the machine's sound cards as endpoints, each with the PCM names it opens for
+// The ALSA backing: the machine's sound cards as endpoints (or, with no card, the default PCM
+// when it opens: a sound server's plugin), each with the PCM names it opens for
 // shared mode, exclusive mode and IEC 61937 passthrough. Any thread.
 #pragma once
 

@@ -131,6 +131,8 @@ public:
                 *closest = taskMemoryFormat(floatMixFormat(mixRate, mixChannels, 0x3));
             return S_FALSE;
         }
+        if (pcmFor(asked, true).empty())
+            return AUDCLNT_E_EXCLUSIVE_MODE_NOT_ALLOWED;
         snd_pcm_t* probe = nullptr;
         int error = openPcm(pcmFor(asked, true), &probe);
         if (error < 0)
@@ -259,6 +261,9 @@ private:
             return AUDCLNT_E_UNSUPPORTED_FORMAT;
         if (exclusive_ && period <= 0)
             return E_INVALIDARG;
+        // A sound server's plugin has no device of its own to hold: only shared output.
+        if (exclusive_ && pcmFor(asked, true).empty())
+            return AUDCLNT_E_EXCLUSIVE_MODE_NOT_ALLOWED;
         int error = openPcm(pcmFor(asked, exclusive_), &pcm_);
         if (error < 0)
             return hresultFromAlsa(error);

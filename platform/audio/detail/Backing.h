@@ -1,5 +1,5 @@
-// What stands behind the device enumerator: the virtual endpoints installed by a test, else the
-// machine's backing chosen once (ALSA when a sound card exists, else one virtual endpoint).
+// What stands behind the device enumerator: the backing a test installed, else the machine's
+// backing chosen once (ALSA when it has an output that opens, else no endpoints at all).
 // Any thread; objects keep their backing alive through the shared pointer.
 #pragma once
 
@@ -46,8 +46,12 @@ public:
 std::shared_ptr<Backing> currentBacking();
 void installBacking(std::shared_ptr<Backing> backing);  // null: back to the machine's
 
-// The machine's backings.
-std::shared_ptr<Backing> makeAlsaBacking();  // null when ALSA finds no sound card
-std::shared_ptr<Backing> makeDefaultVirtualBacking();
+struct AlsaConfiguration;
+
+// The machine's backings. ALSA over the system's configuration (or the one given): null when
+// neither a card nor the default PCM opens. The silent backing lists no endpoint at all, as
+// Windows does on a machine without sound.
+std::shared_ptr<Backing> makeAlsaBacking(std::shared_ptr<AlsaConfiguration> configuration = nullptr);
+std::shared_ptr<Backing> makeSilentBacking();
 
 }  // namespace win::detail

@@ -16,5 +16,8 @@ void countReadFailure();
 void countCreateFile();
 void countWfopen();
 void countReadFile(std::uint64_t bytesToRead);
+bool directoryOpenFails(const std::filesystem::path& folder);
+bool walkFailsAfterEntry(std::uint64_t entry);
+std::filesystem::path fileSystemTable();
 
 }  // namespace platform::detail

@@ -22,8 +22,8 @@ constexpr const char* nameAmong(win::REFIID riid)
 constexpr const char* interfaceName(win::REFIID riid)
 {
     using namespace win;
-    return nameAmong<IUnknown, IDXGIObject, IDXGIOutput, IDXGIOutput6, IDXGIAdapter, IDXGIDevice,
-                     IDXGISwapChain, IDXGISwapChain1, IDXGISwapChain3, IDXGISwapChain4, IDXGIFactory2,
+    return nameAmong<IUnknown, IDXGIObject, IDXGIOutput, IDXGIOutput6, IDXGIAdapter, IDXGIAdapter1, IDXGIDevice,
+                     IDXGISwapChain, IDXGISwapChain1, IDXGISwapChain3, IDXGISwapChain4, IDXGIFactory1, IDXGIFactory2,
                      ID3D11DeviceChild, ID3D11Resource, ID3D11Texture2D, ID3D11Buffer, ID3D11View,
                      ID3D11ShaderResourceView, ID3D11RenderTargetView, ID3D11VertexShader,
                      ID3D11PixelShader, ID3D11BlendState, ID3D11SamplerState, ID3D11DeviceContext,

@@ -8,7 +8,7 @@
 
 namespace platform::gpu {
 
-std::vector<std::vector<Display>> currentDisplays()
+std::vector<seam::GpuAdapter> currentAdapters()
 {
     std::vector<seam::GpuAdapter> adapters;
     if (auto configured = configuredDisplays()) {
@@ -21,6 +21,12 @@ std::vector<std::vector<Display>> currentDisplays()
     }
     if (adapters.empty())
         adapters.emplace_back();
+    return adapters;
+}
+
+std::vector<std::vector<Display>> currentDisplays()
+{
+    const std::vector<seam::GpuAdapter> adapters = currentAdapters();
     std::vector<std::vector<Display>> displays;
     std::uintptr_t handle = 1;
     for (const seam::GpuAdapter& adapter : adapters) {

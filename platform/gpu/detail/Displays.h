@@ -16,6 +16,9 @@ struct Display {
     seam::GpuOutput output;
 };
 
+// The adapters, configured or the machine's; there is always at least one.
+std::vector<seam::GpuAdapter> currentAdapters();
+
 // Outputs per adapter; there is always at least one adapter.
 std::vector<std::vector<Display>> currentDisplays();
 

@@ -22,11 +22,12 @@ private:
     win::ComPtr<Device> device_;
 };
 
-class Adapter final : public ComObject<win::IDXGIAdapter, win::IDXGIObject, win::IUnknown> {
+class Adapter final : public ComObject<win::IDXGIAdapter1, win::IDXGIAdapter, win::IDXGIObject, win::IUnknown> {
 public:
     explicit Adapter(std::size_t index) : index_(index) {}
     win::HRESULT GetParent(win::REFIID riid, void** parent) override;
     win::HRESULT EnumOutputs(win::UINT output, win::IDXGIOutput** result) override;
+    win::HRESULT GetDesc1(win::DXGI_ADAPTER_DESC1* desc) override;
 
 private:
     std::size_t index_;
@@ -52,6 +53,13 @@ public:
     win::HRESULT CreateSwapChainForHwnd(win::IUnknown* device, win::HWND window, const win::DXGI_SWAP_CHAIN_DESC1* desc,
                                         const win::DXGI_SWAP_CHAIN_FULLSCREEN_DESC* fullscreenDesc,
                                         win::IDXGIOutput* restrictToOutput, win::IDXGISwapChain1** swapChain) override;
+};
+
+// The factory that lists adapters (CreateDXGIFactory1).
+class AdapterFactory final : public ComObject<win::IDXGIFactory1, win::IDXGIObject, win::IUnknown> {
+public:
+    win::HRESULT GetParent(win::REFIID riid, void** parent) override;
+    win::HRESULT EnumAdapters1(win::UINT adapter, win::IDXGIAdapter1** result) override;
 };
 
 class SwapChain final

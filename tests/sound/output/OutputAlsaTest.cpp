@@ -1,11 +1,13 @@
 // The ALSA backing, through ALSA's own null and file plugins: what the output writes reaches the
 // PCM's file unchanged, in shared and in exclusive mode.
 #include "platform/audio/AlsaTestDevice.h"
+#include "sound/output/OutputDevices.h"
 #include "tests/sound/output/OutputRig.h"
 #include "tests/sound/output/Sources.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 using namespace Corvelane;
@@ -112,4 +114,64 @@ TEST(OutputAlsa, MissingExclusivePcmFallsBackInAutoDirect)
     EXPECT_EQ(status.backend.reason,
               "The endpoint rejected the requested native format in WASAPI Exclusive. Falling back to WASAPI Shared.");
     backend.stop();
+}
+
+// The machine's own choice over a given ALSA configuration: with no card listed, a default PCM
+// that opens (here a file plugin, as a sound server's plugin would be) is the output.
+class MachineChoice {
+public:
+    explicit MachineChoice(const std::string& configuration) { win::alsaaudio::installMachineChoice(configuration); }
+    ~MachineChoice() { win::alsaaudio::uninstall(); }
+};
+
+TEST(OutputAlsaMachine, DefaultPluginWithoutACardIsChosenAndPlaysExactly)
+{
+    TempDir dir;
+    MachineChoice choice("pcm.sink { type null }\n"
+                         "pcm.default { type file slave.pcm sink file \"" + (dir.path() / "default.raw").string() +
+                         "\" format raw }\n");
+    EngineSide engine(48000, 2);
+    engine.publish(pcmSource(48000, 2, 32, true, 0x3, false));
+    std::vector<double> values(4800 * 2);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = 0.5 * std::sin(2 * 3.14159265358979 * 1000.0 * double(i / 2) / 48000.0);
+    WasapiSharedBackend backend;
+    playThrough(backend, engine, values);
+    EXPECT_EQ(backend.deviceName(), "Default output (FILE)");
+    std::vector<std::uint8_t> raw = readBytes(dir.path() / "default.raw");
+    ASSERT_GE(raw.size(), values.size() * 4);
+    std::vector<float> played(raw.size() / 4);
+    std::memcpy(played.data(), raw.data(), played.size() * 4);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        ASSERT_EQ(played[i], static_cast<float>(values[i])) << i;
+}
+
+TEST(OutputAlsaMachine, DefaultPluginRefusesExclusiveSoAutoDirectPlaysShared)
+{
+    TempDir dir;
+    MachineChoice choice("pcm.sink { type null }\n"
+                         "pcm.default { type file slave.pcm sink file \"" + (dir.path() / "default.raw").string() +
+                         "\" format raw }\n");
+    EngineSide engine(48000, 2);
+    engine.publish(pcmSource(48000, 2, 16));
+    WasapiSharedBackend backend;
+    backend.setMode(OutputMode::AutoDirect);
+    engine.feed(bytesOf(ramp(480 * 2, 16)));
+    std::string error;
+    ASSERT_TRUE(engine.start(backend, error)) << error;
+    EXPECT_TRUE(backend.status().backend.fallback);
+    backend.stop();
+}
+
+TEST(OutputAlsaMachine, NoUsableOutputListsNoDeviceAndStartFails)
+{
+    MachineChoice choice("pcm.default { type hw card 97 }\n");
+    WasapiSharedBackend backend;
+    EXPECT_TRUE(listOutputDevices().empty());
+    EngineSide engine(48000, 2);
+    engine.publish(pcmSource(48000, 2, 32, true, 0x3, false));
+    engine.feed(bytesOf(ramp(480 * 2, 24)));
+    std::string error;
+    EXPECT_FALSE(engine.start(backend, error));
+    EXPECT_EQ(error, "No default Windows audio output device is available.");
 }

@@ -1,0 +1,246 @@
+// Watched folders and video items: lookups, the in-memory query, upserts and flags.
+#include "library/database/LibraryDatabase.h"
+
+#include "library/database/LibraryPath.h"
+#include "library/database/LibraryText.h"
+#include "library/database/detail/Statement.h"
+#include "library/database/detail/UnixTime.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+namespace CorvelaneVideo {
+
+namespace {
+
+constexpr std::string_view itemColumns =
+    "id, path, title, size, mtime, added, last_played, duration, width, height, vcodec, last_position, "
+    "play_count, audio_stream, subtitle_track, has_thumb, favorite";
+
+// Every item statement is "SELECT ", the column list and a tail; rows are read by these indices.
+std::string selectItems(std::string_view tail)
+{
+    return "SELECT " + std::string(itemColumns) + std::string(tail);
+}
+
+LibraryItem readItem(const detail::Statement& row)
+{
+    LibraryItem item;
+    item.id = row.int64At(0);
+    item.path = row.textAt(1);
+    item.title = row.textAt(2);
+    item.size = row.int64At(3);
+    item.mtime = row.int64At(4);
+    item.added = row.int64At(5);
+    item.last_played = row.int64At(6);
+    item.duration = row.doubleAt(7);
+    item.width = row.int32At(8);
+    item.height = row.int32At(9);
+    item.vcodec = row.textAt(10);
+    item.last_position = row.doubleAt(11);
+    item.play_count = row.int32At(12);
+    item.audio_stream = row.int32At(13);
+    item.subtitle_track = row.int32At(14);
+    item.has_thumb = row.int64At(15) != 0;
+    item.favorite = row.int64At(16) != 0;
+    return item;
+}
+
+std::vector<LibraryItem> readItems(detail::Statement& statement)
+{
+    std::vector<LibraryItem> items;
+    while (statement.step() == SQLITE_ROW)
+        items.push_back(readItem(statement));
+    return items;
+}
+
+bool keptByFilter(const LibraryItem& item, int filter)
+{
+    switch (filter) {
+    case 1:
+        return isInProgress(item.duration, item.last_position);
+    case 2:
+        return item.last_played >= 1;
+    case 3:
+        return item.favorite;
+    default:
+        return true;
+    }
+}
+
+// Unsigned byte order, a prefix first: std::string's own comparison. Each title is folded once
+// and the rows are moved once, in their sorted order.
+void sortByTitle(std::vector<LibraryItem>& items)
+{
+    std::vector<std::string> keys;
+    keys.reserve(items.size());
+    for (const LibraryItem& item : items)
+        keys.push_back(foldCase(item.title));
+    std::vector<std::uint32_t> order(items.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
+    std::vector<LibraryItem> sorted;
+    sorted.reserve(items.size());
+    for (std::uint32_t index : order)
+        sorted.push_back(std::move(items[index]));
+    items = std::move(sorted);
+}
+
+template <typename Key>
+void sortNewestFirst(std::vector<LibraryItem>& items, Key key)
+{
+    std::stable_sort(items.begin(), items.end(),
+                     [&](const LibraryItem& a, const LibraryItem& b) { return key(a) > key(b); });
+}
+
+void sortItems(std::vector<LibraryItem>& items, int sort)
+{
+    switch (sort) {
+    case 0:
+        sortByTitle(items);
+        break;
+    case 1:
+        sortNewestFirst(items, [](const LibraryItem& i) { return i.added; });
+        break;
+    case 2:
+        sortNewestFirst(items, [](const LibraryItem& i) { return i.last_played; });
+        break;
+    case 3:
+        sortNewestFirst(items, [](const LibraryItem& i) { return i.duration; });
+        break;
+    case 4:
+        sortNewestFirst(items, [](const LibraryItem& i) { return i.size; });
+        break;
+    default:
+        break;
+    }
+}
+
+std::string folderPrefix(const std::filesystem::path& folder)
+{
+    std::string prefix = libraryPath(folder);
+    if (!prefix.empty() && prefix.back() != '\\' && prefix.back() != '/')
+        prefix += std::string(1, platform::nativePathStyle() == PathStyle::windows ? '\\' : '/');
+    return prefix;
+}
+
+}  // namespace
+
+bool LibraryDatabase::addFolder(const std::filesystem::path& folder)
+{
+    detail::Statement statement(connection, "INSERT OR IGNORE INTO folders(path) VALUES(?1)");
+    statement.bind(1, libraryPath(folder));
+    return statement.run();
+}
+
+std::vector<std::filesystem::path> LibraryDatabase::folders()
+{
+    detail::Statement statement(connection, "SELECT path FROM folders ORDER BY path");
+    std::vector<std::filesystem::path> paths;
+    while (statement.step() == SQLITE_ROW)
+        paths.push_back(pathFromLibraryPath(statement.textAt(0)));
+    return paths;
+}
+
+std::optional<LibraryItem> LibraryDatabase::itemByPath(const std::filesystem::path& path)
+{
+    detail::Statement statement(connection, selectItems(" FROM items WHERE path = ?1"));
+    statement.bind(1, libraryPath(path));
+    if (statement.step() != SQLITE_ROW)
+        return std::nullopt;
+    return readItem(statement);
+}
+
+std::vector<LibraryItem> LibraryDatabase::itemsUnderFolder(const std::filesystem::path& folder)
+{
+    detail::Statement statement(connection, selectItems(" FROM items WHERE substr(path, 1, length(?1)) = ?1"));
+    statement.bind(1, folderPrefix(folder));
+    return readItems(statement);
+}
+
+std::vector<LibraryItem> LibraryDatabase::queryItems(const std::string& search, int sort, int filter)
+{
+    detail::Statement statement(connection, selectItems(" FROM items"));
+    const std::string needle = foldCase(search);
+    std::vector<LibraryItem> items;
+    while (statement.step() == SQLITE_ROW) {
+        LibraryItem item = readItem(statement);
+        if (!keptByFilter(item, filter))
+            continue;
+        if (!needle.empty() && foldCase(item.title).find(needle) == std::string::npos)
+            continue;
+        items.push_back(std::move(item));
+    }
+    sortItems(items, sort);
+    return items;
+}
+
+bool LibraryDatabase::upsertItem(const LibraryItem& item)
+{
+    detail::Statement statement(
+        connection,
+        "INSERT INTO items(path, title, size, mtime, added, duration, width, height, vcodec) "
+        "VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9) ON CONFLICT(path) DO UPDATE SET title=?2, "
+        "has_thumb=CASE WHEN size != ?3 OR mtime != ?4 THEN 0 ELSE has_thumb END, size=?3, mtime=?4, "
+        "duration=?6, width=?7, height=?8, vcodec=?9");
+    statement.bind(1, item.path);
+    statement.bind(2, item.title);
+    statement.bind(3, item.size);
+    statement.bind(4, item.mtime);
+    statement.bind(5, item.added == 0 ? detail::unixNow() : item.added);
+    statement.bind(6, item.duration);
+    statement.bind(7, item.width);
+    statement.bind(8, item.height);
+    statement.bind(9, item.vcodec);
+    return statement.run();
+}
+
+bool LibraryDatabase::removeItem(const std::filesystem::path& path)
+{
+    detail::Statement statement(connection, "DELETE FROM items WHERE path = ?1");
+    statement.bind(1, libraryPath(path));
+    return statement.run();
+}
+
+bool LibraryDatabase::removePathEverywhere(const std::filesystem::path& path)
+{
+    if (!connection)
+        return false;
+    const std::string folded = foldCase(libraryPath(path));
+    bool ok = removeItem(path);
+    for (const PlaylistInfo& playlist : playlists()) {
+        std::vector<std::string> entries = playlistEntries(playlist.id);
+        const auto kept = std::remove_if(entries.begin(), entries.end(),
+                                         [&](const std::string& entry) { return foldCase(entry) == folded; });
+        if (kept == entries.end())
+            continue;
+        entries.erase(kept, entries.end());
+        ok = replacePlaylistEntries(playlist.id, entries) && ok;
+    }
+    return ok;
+}
+
+bool LibraryDatabase::setFavorite(const std::filesystem::path& path, bool on)
+{
+    detail::Statement statement(connection, "UPDATE items SET favorite = ?2 WHERE path = ?1");
+    statement.bind(1, libraryPath(path));
+    statement.bind(2, std::int64_t(on ? 1 : 0));
+    return statement.run() && sqlite3_changes(connection) > 0;
+}
+
+bool LibraryDatabase::setHasThumb(const std::filesystem::path& path, bool on)
+{
+    detail::Statement statement(connection, "UPDATE items SET has_thumb = ?2 WHERE path = ?1");
+    statement.bind(1, libraryPath(path));
+    statement.bind(2, std::int64_t(on ? 1 : 0));
+    return statement.run();
+}
+
+bool LibraryDatabase::forgetThumbnails()
+{
+    return runSql("UPDATE items SET has_thumb = 0");
+}
+
+}  // namespace CorvelaneVideo

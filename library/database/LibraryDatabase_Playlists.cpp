@@ -1,0 +1,143 @@
+// Playlists: named, ordered lists of paths; every change rewrites a list whole in one transaction.
+#include "library/database/LibraryDatabase.h"
+
+#include "library/database/detail/Statement.h"
+#include "library/database/detail/UnixTime.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+namespace CorvelaneVideo {
+
+namespace {
+
+bool validIndex(int index, std::size_t count)
+{
+    return index >= 0 && static_cast<std::size_t>(index) < count;
+}
+
+}  // namespace
+
+std::int64_t LibraryDatabase::createPlaylist(const std::string& name)
+{
+    if (!connection || name.empty())
+        return 0;
+    detail::Statement statement(connection, "INSERT INTO playlists(name, created) VALUES(?1, ?2)");
+    statement.bind(1, name);
+    statement.bind(2, detail::unixNow());
+    return statement.run() ? sqlite3_last_insert_rowid(connection) : 0;
+}
+
+bool LibraryDatabase::renamePlaylist(std::int64_t id, const std::string& name)
+{
+    if (!connection || name.empty())
+        return false;
+    detail::Statement statement(connection, "UPDATE playlists SET name = ?2 WHERE id = ?1");
+    statement.bind(1, id);
+    statement.bind(2, name);
+    return statement.run() && sqlite3_changes(connection) > 0;
+}
+
+bool LibraryDatabase::deletePlaylist(std::int64_t id)
+{
+    detail::Statement entries(connection, "DELETE FROM playlist_items WHERE playlist_id = ?1");
+    detail::Statement playlist(connection, "DELETE FROM playlists WHERE id = ?1");
+    if (!entries.prepared() || !playlist.prepared())
+        return false;
+    entries.bind(1, id);
+    playlist.bind(1, id);
+    return entries.run() && playlist.run();
+}
+
+std::vector<PlaylistInfo> LibraryDatabase::playlists()
+{
+    detail::Statement statement(connection,
+                                "SELECT p.id, p.name, p.created, (SELECT COUNT(*) FROM playlist_items i WHERE "
+                                "i.playlist_id = p.id) FROM playlists p ORDER BY p.id");
+    std::vector<PlaylistInfo> lists;
+    while (statement.step() == SQLITE_ROW) {
+        PlaylistInfo info;
+        info.id = statement.int64At(0);
+        info.name = statement.textAt(1);
+        info.created = statement.int64At(2);
+        info.count = statement.int32At(3);
+        lists.push_back(std::move(info));
+    }
+    return lists;
+}
+
+std::vector<std::string> LibraryDatabase::playlistEntries(std::int64_t id)
+{
+    detail::Statement statement(connection,
+                                "SELECT path FROM playlist_items WHERE playlist_id = ?1 ORDER BY position");
+    statement.bind(1, id);
+    std::vector<std::string> entries;
+    while (statement.step() == SQLITE_ROW)
+        entries.push_back(statement.textAt(0));
+    return entries;
+}
+
+bool LibraryDatabase::addToPlaylist(std::int64_t id, const std::vector<std::string>& paths)
+{
+    if (!connection)
+        return false;
+    std::vector<std::string> entries = playlistEntries(id);
+    for (const std::string& path : paths) {
+        if (!path.empty() && std::find(entries.begin(), entries.end(), path) == entries.end())
+            entries.push_back(path);
+    }
+    return replacePlaylistEntries(id, entries);
+}
+
+bool LibraryDatabase::removePlaylistEntry(std::int64_t id, int index)
+{
+    if (!connection)
+        return false;
+    std::vector<std::string> entries = playlistEntries(id);
+    if (!validIndex(index, entries.size()))
+        return false;
+    entries.erase(entries.begin() + index);
+    return replacePlaylistEntries(id, entries);
+}
+
+bool LibraryDatabase::movePlaylistEntry(std::int64_t id, int from, int to)
+{
+    if (!connection)
+        return false;
+    std::vector<std::string> entries = playlistEntries(id);
+    if (!validIndex(from, entries.size()) || !validIndex(to, entries.size()))
+        return false;
+    std::string moved = std::move(entries[static_cast<std::size_t>(from)]);
+    entries.erase(entries.begin() + from);
+    entries.insert(entries.begin() + to, std::move(moved));
+    return replacePlaylistEntries(id, entries);
+}
+
+bool LibraryDatabase::replacePlaylistEntries(std::int64_t id, const std::vector<std::string>& paths)
+{
+    if (!runSql("BEGIN"))
+        return false;
+    bool ok = false;
+    {
+        detail::Statement clear(connection, "DELETE FROM playlist_items WHERE playlist_id = ?1");
+        clear.bind(1, id);
+        ok = clear.run();
+    }
+    for (std::size_t position = 0; ok && position < paths.size(); ++position) {
+        detail::Statement insert(connection,
+                                 "INSERT INTO playlist_items(playlist_id, position, path) VALUES(?1, ?2, ?3)");
+        insert.bind(1, id);
+        insert.bind(2, static_cast<std::int64_t>(position));
+        insert.bind(3, paths[position]);
+        ok = insert.run();
+    }
+    // A COMMIT that fails (busy) leaves the transaction open: later single writes would join it
+    // and be lost with it at close, so it is rolled back at once.
+    if (ok && runSql("COMMIT"))
+        return true;
+    runSql("ROLLBACK");
+    return false;
+}
+
+}  // namespace CorvelaneVideo

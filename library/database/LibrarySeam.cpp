@@ -1,0 +1,85 @@
+#include "library/database/TestSeam.h"
+#include "library/database/detail/LibrarySeamState.h"
+
+#include <mutex>
+
+namespace CorvelaneVideo {
+
+namespace {
+
+constexpr int readWriteFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+constexpr int defaultBusyTimeout = 3000;
+
+struct SeamState {
+    std::mutex mutex;
+    std::function<void(sqlite3*, bool)> observer;
+    int openFlags = readWriteFlags;
+    int busyTimeout = defaultBusyTimeout;
+};
+
+SeamState& state()
+{
+    static SeamState instance;
+    return instance;
+}
+
+}  // namespace
+
+namespace seam {
+
+void observeConnections(std::function<void(sqlite3*, bool)> observer)
+{
+    std::lock_guard lock(state().mutex);
+    state().observer = std::move(observer);
+}
+
+void openLibraryReadOnly(bool readOnly)
+{
+    std::lock_guard lock(state().mutex);
+    state().openFlags = readOnly ? (SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX) : readWriteFlags;
+}
+
+void setBusyTimeout(int milliseconds)
+{
+    std::lock_guard lock(state().mutex);
+    state().busyTimeout = milliseconds;
+}
+
+void resetLibrarySeam()
+{
+    std::lock_guard lock(state().mutex);
+    state().observer = nullptr;
+    state().openFlags = readWriteFlags;
+    state().busyTimeout = defaultBusyTimeout;
+}
+
+}  // namespace seam
+
+namespace detail {
+
+int libraryOpenFlags()
+{
+    std::lock_guard lock(state().mutex);
+    return state().openFlags;
+}
+
+int libraryBusyTimeout()
+{
+    std::lock_guard lock(state().mutex);
+    return state().busyTimeout;
+}
+
+void announceConnection(sqlite3* connection, bool opened)
+{
+    std::function<void(sqlite3*, bool)> observer;
+    {
+        std::lock_guard lock(state().mutex);
+        observer = state().observer;
+    }
+    if (observer)
+        observer(connection, opened);
+}
+
+}  // namespace detail
+
+}  // namespace CorvelaneVideo

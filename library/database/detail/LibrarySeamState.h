@@ -1,0 +1,12 @@
+// The library database's seam state as LibraryDatabase::open reads it.
+#pragma once
+
+#include <sqlite3.h>
+
+namespace CorvelaneVideo::detail {
+
+int libraryOpenFlags();
+int libraryBusyTimeout();
+void announceConnection(sqlite3* connection, bool opened);
+
+}  // namespace CorvelaneVideo::detail

@@ -1,0 +1,78 @@
+// The scan thread: phase 1 scans every watched folder and reports the sums; phase 2 grabs a
+// thumbnail for every item that has none. Runs on the scan thread; touches only its own
+// database, the paths set by open and the stop flag, and posts results as queued functors.
+#include "library/service/LibraryService.h"
+
+#include "library/scan/FolderScan.h"
+#include "library/service/Thumbnail.h"
+#include "library/service/ThumbnailCache.h"
+#include "platform/text/Paths.h"
+#include "platform/threads/WinThreads.h"
+
+#include <QImage>
+#include <QSaveFile>
+
+namespace CorvelaneVideo {
+
+namespace {
+
+constexpr int thumbnailWidth = 320;
+constexpr int thumbnailHeight = 180;
+
+// Written beside its place and renamed over it, so that a page never loads half a picture.
+bool saveThumbnail(const QImage& image, const QString& path)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (!image.save(&file, "BMP")) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+}  // namespace
+
+void LibraryService::scanThreadMain(std::int32_t scanGeneration)
+{
+    win::SetThreadPriority(win::GetCurrentThread(), win::THREAD_MODE_BACKGROUND_BEGIN);
+    platform::setCurrentThreadName("library scan");
+    LibraryDatabase own;
+    std::string error;
+    ScanResult sums;
+    if (own.open(databasePath, error)) {
+        for (const std::filesystem::path& folder : own.folders()) {
+            if (stopFlag.load())
+                break;
+            sums += scanFolder(own, folder, &stopFlag);
+        }
+    }
+    QMetaObject::invokeMethod(
+        this, [this, sums, scanGeneration] { scanCompleted(sums, scanGeneration); }, Qt::QueuedConnection);
+    if (own.open(databasePath, error))
+        grabMissingThumbnails(own, scanGeneration);
+    own.close();
+}
+
+void LibraryService::grabMissingThumbnails(LibraryDatabase& own, std::int32_t scanGeneration)
+{
+    for (const LibraryItem& item : own.queryItems({}, 0, 0)) {
+        if (stopFlag.load())
+            return;
+        if (item.has_thumb)
+            continue;
+        QImage image;
+        const std::filesystem::path video = platform::pathFromUtf8(item.path);
+        if (!grabThumbnail(video, item.duration, thumbnailWidth, thumbnailHeight, image, &stopFlag))
+            continue;
+        if (!saveThumbnail(image, cacheFilePathFor(item)))
+            continue;
+        own.setHasThumb(video, true);
+        const QString path = QString::fromStdString(item.path);
+        QMetaObject::invokeMethod(
+            this, [this, path, scanGeneration] { thumbnailCompleted(path, scanGeneration); }, Qt::QueuedConnection);
+    }
+}
+
+}  // namespace CorvelaneVideo

@@ -1,0 +1,1 @@
+corvelane_test(library LIBS corvelane_library QT)
