@@ -68,6 +68,17 @@ void paintResumeBar(QPainter* painter, const QRect& slot, double progress)
 
 }  // namespace
 
+QPixmap loadCardPicture(const QString& path, qreal devicePixelRatio)
+{
+    // Posters can be far larger than any card.
+    QImageReader reader(path);
+    const QSize slot = largeCard.slot * devicePixelRatio;
+    const QSize size = reader.size();
+    if (size.isValid() && (size.width() > slot.width() || size.height() > slot.height()))
+        reader.setScaledSize(slot);
+    return QPixmap::fromImage(reader.read());
+}
+
 CardDelegate::CardDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
 
 CardDelegate::~CardDelegate() = default;
@@ -86,13 +97,7 @@ const QPixmap* CardDelegate::picture(const QString& path, qreal devicePixelRatio
 {
     if (QPixmap* cached = pixmapCache.object(path))
         return cached;
-    // Read at most at the large slot's size: posters can be far larger than any card.
-    QImageReader reader(path);
-    const QSize slot = largeCard.slot * devicePixelRatio;
-    const QSize size = reader.size();
-    if (size.isValid() && (size.width() > slot.width() || size.height() > slot.height()))
-        reader.setScaledSize(slot);
-    auto* pixmap = new QPixmap(QPixmap::fromImage(reader.read()));
+    auto* pixmap = new QPixmap(loadCardPicture(path, devicePixelRatio));
     pixmapCache.insert(path, pixmap, 1);
     return pixmap;
 }

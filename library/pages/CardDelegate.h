@@ -9,6 +9,10 @@
 
 namespace CorvelaneVideo {
 
+// The picture of a card read from PATH, at most the large slot's size at DEVICEPIXELRATIO; a
+// null picture when it cannot be read.
+QPixmap loadCardPicture(const QString& path, qreal devicePixelRatio);
+
 class CardDelegate : public QStyledItemDelegate {
     Q_OBJECT
 
