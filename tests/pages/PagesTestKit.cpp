@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QMenu>
 #include <QTimer>
@@ -129,6 +130,10 @@ bool triggerMenuAction(QMenu* menu, const QString& text)
     }
     return false;
 }
+
+UrlCatcher::UrlCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
+
+UrlCatcher::~UrlCatcher() { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
 
 void saveArtifact(const QImage& image, const QString& name)
 {

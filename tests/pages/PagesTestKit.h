@@ -8,6 +8,9 @@
 #include "tests/support/Fixtures.h"
 
 #include <QImage>
+#include <QList>
+#include <QObject>
+#include <QUrl>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -61,6 +64,17 @@ void whenMenuOpens(std::function<void(QMenu* menu)> action, int timeoutMs = 5000
 QStringList menuTexts(QMenu* menu);
 // Triggers the action with TEXT in MENU or one of its submenus.
 bool triggerMenuAction(QMenu* menu, const QString& text);
+
+// Keeps the local-file URLs the desktop was asked to open while it lives.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    UrlCatcher();
+    ~UrlCatcher() override;
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
 
 // Saves IMAGE as NAME.png under the build folder's test artifacts.
 void saveArtifact(const QImage& image, const QString& name);
