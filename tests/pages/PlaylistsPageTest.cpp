@@ -8,11 +8,13 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -125,8 +127,13 @@ void chooseFile(const std::filesystem::path& file, QString* then = nullptr)
     CorvelaneTest::whenModalOpens([file, then](QWidget* dialog) {
         auto* files = qobject_cast<QFileDialog*>(dialog);
         ASSERT_NE(files, nullptr);
-        files->selectFile(QString::fromStdString(file.string()));
+        files->setDirectory(QString::fromStdString(file.parent_path().string()));
+        auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(QString::fromStdString(file.string()));
         QMetaObject::invokeMethod(files, "accept");
+        // A dialog that refused the choice must not hang the test.
+        QTimer::singleShot(1000, files, [files] { files->reject(); });
         if (then)
             captureNextModal(then);
     });
