@@ -54,6 +54,11 @@ QString durationBadge(double seconds)
     return seconds > 0.0 ? formatTime(seconds) : QString();
 }
 
+QString videoCountText(int n)
+{
+    return translateUi(n == 1 ? QStringLiteral("%1 video") : QStringLiteral("%1 videos")).arg(n);
+}
+
 QStandardItem* videoCard(const LibraryItem& item)
 {
     auto* card = new QStandardItem;

@@ -37,6 +37,9 @@ double resumeFraction(const LibraryItem& item);
 // The duration as a time text, or empty when it is not known.
 QString durationBadge(double seconds);
 
+// "%1 video" or "%1 videos" by N.
+QString videoCountText(int n);
+
 // A card of ITEM with its path, title, badge, detail line and resume fraction; the caller adds
 // the picture, the star and the tool tip.
 QStandardItem* videoCard(const LibraryItem& item);

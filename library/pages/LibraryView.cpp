@@ -34,11 +34,6 @@ const char* const kSortTexts[] = {"By title", "Newest first", "Recently watched"
 
 constexpr int kWideLayoutWidth = 760;
 
-QString videoCount(int n)
-{
-    return translateUi(n == 1 ? QStringLiteral("%1 video") : QStringLiteral("%1 videos")).arg(n);
-}
-
 void setTextWidth(QPushButton* button)
 {
     button->setMinimumWidth(button->fontMetrics().horizontalAdvance(button->text()) + 44);
@@ -255,7 +250,7 @@ void LibraryView::updateStatus()
             text = QStringLiteral("No videos were found in the added folders.");
         emptyLabel->setText(translateUi(text));
     }
-    QString status = videoCount(n);
+    QString status = videoCountText(n);
     if (scanning)
         status += translateUi(QStringLiteral(" · scanning…"));
     statusLabel->setText(status);

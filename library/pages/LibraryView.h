@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class QComboBox;
@@ -95,7 +96,7 @@ private:
     QStandardItem* entryCard(const std::string& path, const ItemsByPath& items);
     QStandardItem* playlistCard(std::int64_t id, const std::string& name, const ItemsByPath& items);
     ItemsByPath itemsByPath();
-    QString playlistName(std::int64_t id);
+    std::optional<QString> playlistName(std::int64_t id);
     void activateIndex(const QModelIndex& index);
     void closePlaylist();
     void playOpenPlaylist();

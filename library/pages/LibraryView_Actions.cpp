@@ -167,7 +167,7 @@ void LibraryView::renamePlaylist()
     const std::int64_t id = openPlaylistId;
     if (id == 0)
         return;
-    const QString name = askPlaylistName(translateUi(QStringLiteral("Rename playlist")), playlistName(id));
+    const QString name = askPlaylistName(translateUi(QStringLiteral("Rename playlist")), playlistName(id).value_or(QString()));
     if (name.isEmpty())
         return;
     if (!libraryService->database().renamePlaylist(id, name.toStdString()))
@@ -193,12 +193,7 @@ void LibraryView::exportPlaylist()
     const std::int64_t id = openPlaylistId;
     if (id == 0)
         return;
-    QString name = playlistName(id);
-    bool found = false;
-    for (const PlaylistInfo& info : libraryService->database().playlists())
-        found = found || info.id == id;
-    if (!found)
-        name = translateUi(QStringLiteral("playlist"));
+    const QString name = playlistName(id).value_or(translateUi(QStringLiteral("playlist")));
     const QString file = QFileDialog::getSaveFileName(this, translateUi(QStringLiteral("Save playlist")),
                                                       name + translateUi(QStringLiteral(".m3u8")),
                                                       translateUi(QStringLiteral("M3U8 playlist (*.m3u8)")));

@@ -17,15 +17,6 @@
 
 namespace CorvelaneVideo {
 
-namespace {
-
-QString countText(int n, const char* one, const char* many)
-{
-    return translateUi(QString::fromLatin1(n == 1 ? one : many)).arg(n);
-}
-
-}  // namespace
-
 void LibraryView::buildPlaylistBar()
 {
     playlistBar = new QWidget(this);
@@ -72,13 +63,13 @@ LibraryView::ItemsByPath LibraryView::itemsByPath()
     return items;
 }
 
-QString LibraryView::playlistName(std::int64_t id)
+std::optional<QString> LibraryView::playlistName(std::int64_t id)
 {
     for (const PlaylistInfo& info : libraryService->database().playlists()) {
         if (info.id == id)
             return QString::fromStdString(info.name);
     }
-    return {};
+    return std::nullopt;
 }
 
 QStandardItem* LibraryView::entryCard(const std::string& path, const ItemsByPath& items)
@@ -119,7 +110,7 @@ QStandardItem* LibraryView::playlistCard(std::int64_t id, const std::string& nam
     auto* card = new QStandardItem;
     card->setData(QString::fromStdString(name), TitleRole);
     card->setData(durationBadge(total), BadgeRole);
-    card->setData(countText(static_cast<int>(entries.size()), "%1 video", "%1 videos"), DetailRole);
+    card->setData(videoCountText(static_cast<int>(entries.size())), DetailRole);
     card->setData(0.0, ProgressRole);
     card->setData(picture, ThumbnailRole);
     card->setData(static_cast<qlonglong>(id), PlaylistIdRole);
@@ -160,8 +151,8 @@ void LibraryView::fillPlaylistsPage()
     emptyLabel->setVisible(n == 0);
     emptyLabel->setText(translateUi(emptyText));
     if (open) {
-        statusLabel->setText(playlistName(openPlaylistId) + translateUi(QStringLiteral(" · ")) +
-                             countText(n, "%1 video", "%1 videos"));
+        statusLabel->setText(playlistName(openPlaylistId).value_or(QString()) + translateUi(QStringLiteral(" · ")) +
+                             videoCountText(n));
     } else {
         statusLabel->setText(translateUi(QStringLiteral("%1 %2"))
                                  .arg(QString::number(n), translateUi(n == 1 ? QStringLiteral("playlist")

@@ -130,8 +130,9 @@ TEST_P(EmptyTexts, FirstThatApplies)
     EXPECT_TRUE(cards()->isHidden());
     EXPECT_EQ(status()->text(), c.scanning ? QStringLiteral("0 videos · scanning…") : QStringLiteral("0 videos"));
     EXPECT_EQ(button("Refresh")->isEnabled(), c.folders && !c.scanning);
-    if (c.scanning)
+    if (c.scanning) {
         ASSERT_TRUE(CorvelaneTest::waitUntil([&] { return !service.isScanning(); }, 10000));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
