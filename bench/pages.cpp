@@ -71,7 +71,11 @@ void benchRefreshes(int count, bool startPage)
     service.open(QString::fromStdString((root / "data").string()), error);
     LibraryView view(&service);
     const double page = bestSeconds(5, [&] { view.refresh(); });
-    printFigure("library page refresh, " + std::to_string(count) + " items", page * 1000, "ms", count <= 2000 ? 100 : 0);
+    const std::string name = "library page refresh, " + std::to_string(count) + " items";
+    if (count <= 2000)
+        printFigure(name, page * 1000, "ms", 100);
+    else
+        std::printf("%s: %.4g ms\n", name.c_str(), page * 1000);
     if (startPage) {
         WelcomeView start;
         start.setService(&service);

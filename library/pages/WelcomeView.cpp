@@ -71,7 +71,9 @@ QWidget* WelcomeView::makeEmptyPage()
     layout->setAlignment(Qt::AlignCenter);
     layout->setSpacing(10);
     auto* logo = new QLabel(page);
-    logo->setPixmap(QPixmap(QStringLiteral(":/logo.bmp")).scaled(168, 168, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    const QPixmap mark(QStringLiteral(":/logo.bmp"));
+    if (!mark.isNull())
+        logo->setPixmap(mark.scaled(168, 168, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     logo->setAlignment(Qt::AlignCenter);
     layout->addWidget(logo);
     layout->addWidget(centredLabel(translateUi(QStringLiteral("CORVELANE")), "eyebrow", page));
