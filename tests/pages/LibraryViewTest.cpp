@@ -341,3 +341,26 @@ TEST_F(LibraryPage, ScreenshotWithCards)
     const QRect first = cards()->visualRect(card(0)).translated(cards()->mapTo(view.get(), QPoint(0, 0)));
     EXPECT_EQ(QColor(image.pixel(first.left() + 60, first.top() + 60)), colours[0]);
 }
+
+TEST_F(LibraryPage, ARenewedPictureIsReadAgainAndLargeCardsReflow)
+{
+    addVideosFolder();
+    const LibraryItem item = seed({.name = "a.mkv"});
+    const auto poster = videos / "a.jpg";
+    CorvelaneTest::writeImage(poster, {320, 180}, Qt::red);
+    makeView();
+    showView();
+    ASSERT_TRUE(CorvelaneTest::waitUntil([&] { return cards()->visualRect(card(0)).isValid(); }, 3000));
+    const auto pictureCentre = [&] {
+        const QRect cell = cards()->visualRect(card(0));
+        return QColor(cards()->viewport()->grab().toImage().pixel(cell.x() + 40, cell.y() + 40));
+    };
+    EXPECT_EQ(pictureCentre(), QColor(Qt::red));
+    CorvelaneTest::writeImage(poster, {320, 180}, Qt::blue);
+    emit service.thumbnailReady(QString::fromStdString(item.path));
+    EXPECT_EQ(pictureCentre(), QColor(Qt::blue));
+
+    view->setLargeCards(true);
+    ASSERT_TRUE(CorvelaneTest::waitUntil([&] { return cards()->visualRect(card(0)).size() == QSize(384, 330); }, 3000));
+    EXPECT_EQ(pictureCentre(), QColor(Qt::blue));
+}
