@@ -13,13 +13,6 @@ namespace {
 const char* const kPageTexts[] = {"Home", "Recent", "Library", "Playlists", "Favorites", "History", "Movies"};
 const char* const kToolTexts[] = {"Analyzer", "Contact sheet", "Trim video", "Converter", "Extract audio", "Multi-View"};
 
-QLabel* sectionLabel(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QStringLiteral("sidebarSection"));
-    return label;
-}
-
 }  // namespace
 
 Sidebar::Sidebar(QWidget* parent) : QFrame(parent)
@@ -27,15 +20,13 @@ Sidebar::Sidebar(QWidget* parent) : QFrame(parent)
     setObjectName(QStringLiteral("sidebar"));
     setFixedWidth(220);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 18, 12, 14);
+    layout->setContentsMargins(12, 16, 12, 12);
     layout->setSpacing(2);
-    layout->addWidget(sectionLabel(translateUi(QStringLiteral("LIBRARY")), this));
+    layout->addSpacing(14);
     for (int i = 0; i < 7; ++i) {
         QPushButton* button = sidebarButton(translateUi(QString::fromLatin1(kPageTexts[i])), "page");
         button->setCheckable(true);
-        button->setVisible(i != Home);
         pageButtons_.push_back(button);
-        layout->addWidget(button);
         connect(button, &QPushButton::clicked, this, [this, i] {
             const Page before = page_;
             checkPage(static_cast<Page>(i));
@@ -44,21 +35,24 @@ Sidebar::Sidebar(QWidget* parent) : QFrame(parent)
             emit pageRequested(page_);
         });
     }
-    layout->addSpacing(16);
-    layout->addWidget(sectionLabel(translateUi(QStringLiteral("TOOLS")), this));
+    // The start page is reached from the window's own controls; its button only holds the state.
+    checkPage(Home);
+    pageButtons_[Home]->setVisible(false);
+    layout->addSpacing(18);
+    auto* tools = new QLabel(translateUi(QStringLiteral("TOOLS")), this);
+    tools->setObjectName(QStringLiteral("sidebarSection"));
+    layout->addWidget(tools);
+    layout->addSpacing(4);
     for (int i = 0; i < 6; ++i) {
         QPushButton* button = sidebarButton(translateUi(QString::fromLatin1(kToolTexts[i])), "tool");
-        layout->addWidget(button);
         connect(button, &QPushButton::clicked, this, [this, i] { emit toolRequested(static_cast<Tool>(i)); });
     }
     layout->addStretch(1);
     QPushButton* about = sidebarButton(translateUi(QStringLiteral("About")), "footer");
-    layout->addWidget(about);
     connect(about, &QPushButton::clicked, this, &Sidebar::aboutRequested);
     version_ = new QLabel(this);
     version_->setObjectName(QStringLiteral("sidebarVersion"));
     layout->addWidget(version_);
-    checkPage(Home);
 }
 
 QPushButton* Sidebar::sidebarButton(const QString& text, const char* role)
@@ -69,6 +63,7 @@ QPushButton* Sidebar::sidebarButton(const QString& text, const char* role)
     button->setCursor(Qt::PointingHandCursor);
     button->setFocusPolicy(Qt::NoFocus);
     button->setFixedHeight(34);
+    layout()->addWidget(button);
     return button;
 }
 

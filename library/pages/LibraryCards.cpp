@@ -1,0 +1,78 @@
+#include "library/pages/LibraryCards.h"
+
+#include "i18n/Translate.h"
+#include "window/texts/TimeTexts.h"
+
+#include <QStandardItem>
+#include <QTextDocument>
+
+#include <utility>
+
+namespace CorvelaneVideo {
+
+QString libraryCodecLabel(const std::string& vcodec)
+{
+    static const std::pair<const char*, const char*> labels[] = {
+        {"h264", "H.264"}, {"hevc", "H.265"}, {"av1", "AV1"},
+        {"vp9", "VP9"},    {"mpeg4", "MPEG-4"}, {"mpeg2video", "MPEG-2"},
+    };
+    for (const auto& [name, label] : labels) {
+        if (vcodec == name)
+            return QString::fromLatin1(label);
+    }
+    return QString::fromUtf8(vcodec).toUpper();
+}
+
+QString resolutionLabel(int width, int height)
+{
+    if (width < 1 || height < 1)
+        return {};
+    if (height >= 2000)
+        return QStringLiteral("4K");
+    if (height >= 1400)
+        return QStringLiteral("2K");
+    if (height >= 1000)
+        return QStringLiteral("1080p");
+    if (height >= 700)
+        return QStringLiteral("720p");
+    return QStringLiteral("%1×%2").arg(width).arg(height);
+}
+
+QString cardDetailLine(const LibraryItem& item)
+{
+    return translateUi(QStringLiteral("%1 · %2"))
+        .arg(libraryCodecLabel(item.vcodec), resolutionLabel(item.width, item.height));
+}
+
+double resumeFraction(const LibraryItem& item)
+{
+    return isInProgress(item.duration, item.last_position) ? item.last_position / item.duration : 0.0;
+}
+
+QString durationBadge(double seconds)
+{
+    return seconds > 0.0 ? formatTime(seconds) : QString();
+}
+
+QString videoCountText(int n)
+{
+    return translateUi(n == 1 ? QStringLiteral("%1 video") : QStringLiteral("%1 videos")).arg(n);
+}
+
+QStandardItem* videoCard(const LibraryItem& item)
+{
+    auto* card = new QStandardItem;
+    card->setData(QString::fromStdString(item.path), PathRole);
+    card->setData(QString::fromStdString(item.title), TitleRole);
+    card->setData(durationBadge(item.duration), BadgeRole);
+    card->setData(cardDetailLine(item), DetailRole);
+    card->setData(resumeFraction(item), ProgressRole);
+    return card;
+}
+
+QString plainToolTip(const QString& text)
+{
+    return Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
+}
+
+}  // namespace CorvelaneVideo

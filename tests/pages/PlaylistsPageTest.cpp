@@ -1,0 +1,365 @@
+#include "library/pages/LibraryCards.h"
+#include "library/pages/LibraryView.h"
+#include "library/playlists/M3uFiles.h"
+#include "tests/pages/PagesTestKit.h"
+#include "tests/support/WindowTestKit.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace CorvelaneVideo;
+using CorvelaneTest::SeedItem;
+
+namespace {
+
+class PlaylistsPage : public CorvelaneTest::PagesTest {
+protected:
+    void SetUp() override
+    {
+        PagesTest::SetUp();
+        addVideosFolder();
+        view = std::make_unique<LibraryView>(&service);
+        view->resize(1200, 800);
+    }
+    void TearDown() override
+    {
+        view.reset();
+        PagesTest::TearDown();
+    }
+    LibraryDatabase& db() { return service.database(); }
+    std::int64_t playlist(const std::string& name, const std::vector<std::string>& entries)
+    {
+        const std::int64_t id = db().createPlaylist(name);
+        EXPECT_NE(id, 0);
+        EXPECT_TRUE(db().addToPlaylist(id, entries));
+        return id;
+    }
+    QListView* cards() { return view->findChild<QListView*>(); }
+    QLabel* status() { return view->findChildren<QLabel*>(QStringLiteral("hint")).at(0); }
+    QLabel* empty() { return view->findChildren<QLabel*>(QStringLiteral("hint")).at(1); }
+    QPushButton* button(const QString& text)
+    {
+        for (QPushButton* b : view->findChildren<QPushButton*>())
+            if (b->text() == text)
+                return b;
+        return nullptr;
+    }
+    QModelIndex card(int row) { return cards()->model()->index(row, 0); }
+    int rows() { return cards()->model()->rowCount(); }
+    QStringList column(int role)
+    {
+        QStringList t;
+        for (int row = 0; row < rows(); ++row)
+            t << card(row).data(role).toString();
+        return t;
+    }
+    void openPlaylist(int row) { emit cards()->activated(card(row)); }
+    QPoint centreOf(int row)
+    {
+        view->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        EXPECT_TRUE(CorvelaneTest::waitUntil([&] { return cards()->visualRect(card(row)).isValid(); }, 3000));
+        return cards()->visualRect(card(row)).center();
+    }
+    // The menu texts of the card at ROW.
+    QStringList menuOf(int row)
+    {
+        QStringList texts;
+        const QPoint at = centreOf(row);
+        CorvelaneTest::whenMenuOpens([&](QMenu* menu) { texts = CorvelaneTest::menuTexts(menu); });
+        view->showContextMenu(at);
+        return texts;
+    }
+    void chooseInMenu(int row, const QString& text, const std::function<void()>& meanwhile = {})
+    {
+        const QPoint at = centreOf(row);
+        bool found = false;
+        CorvelaneTest::whenMenuOpens([&](QMenu* menu) {
+            if (meanwhile)
+                meanwhile();
+            found = CorvelaneTest::triggerMenuAction(menu, text);
+        });
+        view->showContextMenu(at);
+        EXPECT_TRUE(found) << text.toStdString();
+    }
+
+    std::unique_ptr<LibraryView> view;
+};
+
+void answerText(const QString& text)
+{
+    CorvelaneTest::whenModalOpens([text](QWidget* dialog) {
+        auto* input = qobject_cast<QInputDialog*>(dialog);
+        ASSERT_NE(input, nullptr);
+        input->setTextValue(text);
+        input->accept();
+    });
+}
+
+// Closes the next modal dialog after collecting its texts into TEXTS.
+void captureNextModal(QString* texts)
+{
+    CorvelaneTest::whenModalOpens([texts](QWidget* dialog) {
+        for (QLabel* label : dialog->findChildren<QLabel*>())
+            *texts += label->text() + QLatin1Char('|');
+        dialog->close();
+    });
+}
+
+// Chooses FILE in the next file dialog; then collects the texts of a dialog that follows, when
+// THEN is given.
+void chooseFile(const std::filesystem::path& file, QString* then = nullptr)
+{
+    CorvelaneTest::whenModalOpens([file, then](QWidget* dialog) {
+        auto* files = qobject_cast<QFileDialog*>(dialog);
+        ASSERT_NE(files, nullptr);
+        files->setDirectory(QString::fromStdString(file.parent_path().string()));
+        auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(QString::fromStdString(file.string()));
+        QMetaObject::invokeMethod(files, "accept");
+        // A dialog that refused the choice must not hang the test.
+        QTimer::singleShot(1000, files, [files] { files->reject(); });
+        if (then)
+            captureNextModal(then);
+    });
+}
+
+}  // namespace
+
+TEST_F(PlaylistsPage, ListOfPlaylistsCountsAndTexts)
+{
+    view->setMode(LibraryView::Playlists);
+    EXPECT_EQ(status()->text(), QStringLiteral("0 playlists"));
+    EXPECT_TRUE(cards()->isHidden());
+    EXPECT_EQ(empty()->text(), QStringLiteral("No playlists yet.\nPress “New playlist…” or add videos with the right "
+                                              "mouse button on a card in the library."));
+    EXPECT_TRUE(button("New playlist…")->isVisibleTo(view.get()));
+    EXPECT_FALSE(button("← Playlists")->isVisibleTo(view.get()));
+
+    seed({.name = "a.mkv", .duration = 60});
+    seed({.name = "b.mkv", .duration = 90, .hasThumb = true});
+    CorvelaneTest::writeImage(videos / "b.jpg", {32, 18}, Qt::red);
+    playlist("Mine", {videoPath("gone.mkv"), videoPath("a.mkv"), videoPath("b.mkv")});
+    view->refresh();
+    EXPECT_EQ(status()->text(), QStringLiteral("1 playlist"));
+    EXPECT_EQ(card(0).data(TitleRole).toString(), QStringLiteral("Mine"));
+    EXPECT_EQ(card(0).data(DetailRole).toString(), QStringLiteral("3 videos"));
+    EXPECT_EQ(card(0).data(BadgeRole).toString(), QStringLiteral("2:30"));
+    EXPECT_EQ(card(0).data(ThumbnailRole).toString(), QString::fromStdString((videos / "b.jpg").string()));
+
+    playlist("Outside", {videoPath("gone.mkv")});
+    view->refresh();
+    EXPECT_EQ(status()->text(), QStringLiteral("2 playlists"));
+    EXPECT_EQ(card(1).data(DetailRole).toString(), QStringLiteral("1 video"));
+    EXPECT_EQ(card(1).data(BadgeRole).toString(), QString());
+    EXPECT_EQ(card(1).data(ThumbnailRole).toString(), QString());
+}
+
+TEST_F(PlaylistsPage, OpenPlaylistEntriesInAndOutsideTheLibrary)
+{
+    seed({.name = "in.mkv", .duration = 600, .lastPosition = 60});
+    std::ofstream(videos / "never scanned.mkv") << "x";
+    playlist("Mix", {videoPath("in.mkv"), videoPath("missing_file.mkv"), videoPath("never scanned.mkv")});
+    view->setMode(LibraryView::Playlists);
+    openPlaylist(0);
+    EXPECT_EQ(column(TitleRole), (QStringList{"in", "missing file", "never scanned"}));
+    EXPECT_EQ(column(DetailRole), (QStringList{"H.264 · 1080p", "file not found", "not in the library"}));
+    EXPECT_EQ(column(BadgeRole), (QStringList{"10:00", "", ""}));
+    EXPECT_NEAR(card(0).data(ProgressRole).toDouble(), 0.1, 1e-9);
+    EXPECT_FALSE(card(1).data(ProgressRole).isValid());
+    EXPECT_EQ(status()->text(), QStringLiteral("Mix · 3 videos"));
+    EXPECT_TRUE(button("← Playlists")->isVisibleTo(view.get()));
+    EXPECT_FALSE(button("Import…")->isVisibleTo(view.get()));
+}
+
+TEST_F(PlaylistsPage, DeleteKeepsACurrentEntryAndTheRowCarriesOver)
+{
+    for (const char* name : {"a.mkv", "b.mkv", "c.mkv"})
+        seed({.name = name});
+    playlist("First", {videoPath("a.mkv")});
+    playlist("Second", {videoPath("a.mkv"), videoPath("b.mkv"), videoPath("c.mkv")});
+    view->setMode(LibraryView::Playlists);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    cards()->setCurrentIndex(card(1));
+    openPlaylist(1);
+    ASSERT_EQ(rows(), 3);
+    EXPECT_EQ(cards()->currentIndex().row(), 1) << "the row number carries over";
+
+    view->focusCards();
+    ASSERT_TRUE(CorvelaneTest::waitUntil([&] { return cards()->hasFocus(); }, 3000));
+    cards()->setCurrentIndex(card(2));
+    QTest::keyClick(cards(), Qt::Key_Delete);
+    EXPECT_EQ(column(TitleRole), (QStringList{"a", "b"}));
+    EXPECT_EQ(cards()->currentIndex().row(), 1);
+
+    button("← Playlists")->click();
+    EXPECT_EQ(rows(), 2);
+    EXPECT_EQ(cards()->currentIndex().row(), 1);
+    openPlaylist(0);
+    view->focusCards();
+    QTest::keyClick(cards(), Qt::Key_Delete);
+    EXPECT_EQ(rows(), 0);
+    EXPECT_FALSE(empty()->isHidden());
+    EXPECT_EQ(empty()->text(),
+              QStringLiteral("The playlist is empty.\nAdd videos with the right mouse button on a card in the library."));
+    EXPECT_EQ(status()->text(), QStringLiteral("First · 0 videos"));
+}
+
+TEST_F(PlaylistsPage, PlayAllAndActivation)
+{
+    seed({.name = "a.mkv"});
+    playlist("Empty", {});
+    const std::int64_t full = playlist("Full", {videoPath("a.mkv"), videoPath("b.mkv")});
+    view->setMode(LibraryView::Playlists);
+    QSignalSpy plays(view.get(), &LibraryView::playlistPlayRequested);
+    openPlaylist(0);
+    button("Play all")->click();
+    EXPECT_EQ(plays.count(), 0);
+    button("← Playlists")->click();
+    openPlaylist(1);
+    button("Play all")->click();
+    openPlaylist(1);
+    ASSERT_EQ(plays.count(), 2);
+    EXPECT_EQ(plays[0][0].toLongLong(), full);
+    EXPECT_EQ(plays[0][1].toInt(), 0);
+    EXPECT_EQ(plays[1][1].toInt(), 1);
+}
+
+TEST_F(PlaylistsPage, MenusByKindOfCard)
+{
+    seed({.name = "a.mkv"});
+    playlist("P&Q", {videoPath("a.mkv")});
+    view->refresh();
+    EXPECT_EQ(menuOf(0), (QStringList{"Play", "Add to favorites", "Show in folder", "Add to playlist ▸", "-",
+                                      "Remove from the list", "Delete from disk…"}));
+    QStringList submenu;
+    CorvelaneTest::whenMenuOpens([&](QMenu* menu) {
+        for (QAction* action : menu->actions())
+            if (action->menu())
+                submenu = CorvelaneTest::menuTexts(action->menu());
+    });
+    view->showContextMenu(centreOf(0));
+    EXPECT_EQ(submenu, (QStringList{"P&&Q  (1)", "-", "New playlist…"}));
+
+    view->setMode(LibraryView::Playlists);
+    EXPECT_EQ(menuOf(0), (QStringList{"Open", "Play all", "Delete playlist"}));
+    openPlaylist(0);
+    EXPECT_EQ(menuOf(0), (QStringList{"Play", "Move up", "Move down", "Add to playlist ▸", "Remove from playlist",
+                                      "Delete from disk…"}));
+}
+
+TEST_F(PlaylistsPage, MenuActionsUseWhatTheyCapturedWhenOpened)
+{
+    seed({.name = "b.mkv"});
+    seed({.name = "c.mkv"});
+    view->refresh();
+    QSignalSpy deletes(view.get(), &LibraryView::deleteFileRequested);
+    // Meanwhile a scan adds a card before the one the menu was opened on.
+    chooseInMenu(0, QStringLiteral("Delete from disk…"), [&] {
+        seed({.name = "a.mkv"});
+        emit service.itemsChanged();
+    });
+    ASSERT_EQ(deletes.count(), 1);
+    EXPECT_EQ(deletes[0][0].toString(), QString::fromStdString(videoPath("b.mkv")));
+
+    chooseInMenu(1, QStringLiteral("Add to favorites"));
+    EXPECT_TRUE(card(1).data(FavoriteRole).toBool());
+    EXPECT_TRUE(menuOf(1).contains(QStringLiteral("Remove from favorites")));
+
+    CorvelaneTest::UrlCatcher catcher;
+    chooseInMenu(2, QStringLiteral("Show in folder"));
+    ASSERT_EQ(catcher.urls.size(), 1);
+    EXPECT_EQ(catcher.urls[0], QUrl::fromLocalFile(QString::fromStdString(videos.string())));
+
+    chooseInMenu(2, QStringLiteral("Remove from the list"));
+    EXPECT_EQ(rows(), 2);
+    EXPECT_TRUE(std::filesystem::exists(videos / "c.mkv"));
+}
+
+TEST_F(PlaylistsPage, NewPlaylistFromTheSubmenuAndNameTakenInAnyCase)
+{
+    seed({.name = "a.mkv"});
+    view->refresh();
+    answerText(QStringLiteral("  Evening  "));
+    chooseInMenu(0, QStringLiteral("New playlist…"));
+    ASSERT_EQ(db().playlists().size(), 1u);
+    EXPECT_EQ(db().playlists()[0].name, "Evening");
+    EXPECT_EQ(db().playlistEntries(db().playlists()[0].id), std::vector<std::string>{videoPath("a.mkv")});
+
+    QString message;
+    CorvelaneTest::whenModalOpens([&](QWidget* dialog) {
+        auto* input = qobject_cast<QInputDialog*>(dialog);
+        ASSERT_NE(input, nullptr);
+        input->setTextValue(QStringLiteral("EVENING"));
+        input->accept();
+        captureNextModal(&message);
+    });
+    view->setMode(LibraryView::Playlists);
+    button("New playlist…")->click();
+    EXPECT_TRUE(message.contains(QStringLiteral("A playlist with this name already exists."))) << message.toStdString();
+    EXPECT_EQ(db().playlists().size(), 1u);
+    EXPECT_EQ(rows(), 1);
+}
+
+TEST_F(PlaylistsPage, ExportThenImportRoundTripsTheEntries)
+{
+    seed({.name = "a.mkv", .duration = 61});
+    const std::vector<std::string> entries = {videoPath("a.mkv"), videoPath("not here.mkv")};
+    playlist("Outing", entries);
+    view->setMode(LibraryView::Playlists);
+    openPlaylist(0);
+    const auto file = dir / "trip.m3u8";
+    chooseFile(file);
+    button("Export…")->click();
+    ASSERT_TRUE(std::filesystem::exists(file));
+    std::ifstream in(file);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("#EXTINF:61,a"), std::string::npos) << text;
+    EXPECT_NE(text.find(",not here"), std::string::npos) << text;
+
+    button("← Playlists")->click();
+    for (const char* name : {"trip", "trip (2)"}) {
+        chooseFile(file);
+        button("Import…")->click();
+        EXPECT_EQ(status()->text(), QString::fromLatin1(name) + QStringLiteral(" · 2 videos"));
+        button("← Playlists")->click();
+    }
+    const std::vector<PlaylistInfo> lists = db().playlists();
+    ASSERT_EQ(lists.size(), 3u);
+    EXPECT_EQ(db().playlistEntries(lists[1].id), entries);
+    EXPECT_EQ(db().playlistEntries(lists[2].id), entries);
+}
+
+TEST_F(PlaylistsPage, ImportOfAnOversizedFileSaysItHasNoEntries)
+{
+    const auto file = dir / "huge.m3u";
+    {
+        std::ofstream out(file);
+        const std::string line = "/videos/clip.mkv\n";
+        for (std::size_t written = 0; written <= maxPlaylistFileBytes; written += line.size())
+            out << line;
+    }
+    view->setMode(LibraryView::Playlists);
+    QString message;
+    chooseFile(file, &message);
+    button("Import…")->click();
+    EXPECT_TRUE(message.contains(QStringLiteral("The file has no entries."))) << message.toStdString();
+    EXPECT_TRUE(db().playlists().empty());
+}
+
