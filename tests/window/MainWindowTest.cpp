@@ -15,10 +15,10 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <cmath>
 #include <limits>
+#include <ostream>
+#include <thread>
 
 using namespace CorvelaneVideo;
 
@@ -163,6 +163,9 @@ TEST_F(MainWindowConstruction, VolumeAndHardwareChoiceAreStoredOnClose)
 
 TEST_F(MainWindowConstruction, ThreadsEndWithTheWindow)
 {
+    // A thread started and joined first: a sanitizer's runtime starts a thread of its own at the
+    // first one the process makes, and that one stays.
+    std::thread([] {}).join();
     const int before = CorvelaneTest::threadCount();
     {
         MainWindow window;

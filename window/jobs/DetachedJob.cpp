@@ -1,5 +1,6 @@
 #include "window/jobs/DetachedJob.h"
 
+#include <deque>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -8,9 +9,24 @@ namespace CorvelaneVideo {
 
 namespace {
 
-// Held while a result is queued, so closing the gate waits for a post under way.
+// Results wait in an inbox of our own; the queued call that wakes the GUI thread carries none of
+// them, so every hand-over goes through this mutex (and a sanitizer sees it).
 std::mutex gateMutex;
 bool gateOpen = true;
+std::deque<std::function<void()>> inbox;
+
+void runOneResult()
+{
+    std::function<void()> result;
+    {
+        std::lock_guard lock(gateMutex);
+        if (inbox.empty())
+            return;
+        result = std::move(inbox.front());
+        inbox.pop_front();
+    }
+    result();
+}
 
 }  // namespace
 
@@ -30,20 +46,16 @@ void postToGui(std::function<void()> result)
     QCoreApplication* app = QCoreApplication::instance();
     if (!gateOpen || !app)
         return;
-    // Taking the gate again on the GUI thread orders the result after everything its job wrote.
-    QMetaObject::invokeMethod(
-        app,
-        [result = std::move(result)] {
-            { std::lock_guard order(gateMutex); }
-            result();
-        },
-        Qt::QueuedConnection);
+    inbox.push_back(std::move(result));
+    QMetaObject::invokeMethod(app, &runOneResult, Qt::QueuedConnection);
 }
 
 void closeGuiGate()
 {
+    std::deque<std::function<void()>> dropped;
     std::lock_guard lock(gateMutex);
     gateOpen = false;
+    dropped.swap(inbox);
 }
 
 }  // namespace CorvelaneVideo
