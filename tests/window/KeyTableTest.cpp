@@ -139,7 +139,7 @@ protected:
         return static_cast<QObject*>(window.get())->eventFilter(target, &event);
     }
 
-    QString bannerText() const { return window->banner->isVisible() ? window->banner->text() : QString(); }
+    QString bannerText() const { return window->banner->isHidden() ? QString() : window->banner->text(); }
 
     std::unique_ptr<MainWindow> window;
 };
