@@ -1,6 +1,7 @@
 #include "tests/support/WindowTestKit.h"
 
 #include "library/pages/WelcomeView.h"
+#include "platform/window/TestSeam.h"
 #include "window/inspector/Inspector.h"
 #include "window/main/MainWindow.h"
 #include "window/main/PlayerActions.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <utility>
 #include <vector>
@@ -321,4 +323,20 @@ TEST_F(PlayerKeys, TheScaleCycleWalksTheFourModes)
         window->runAction(CycleScale);
         EXPECT_EQ(bannerText(), text);
     }
+}
+
+TEST(AlwaysOnTop, AStoredChoiceIsAppliedOnceTheWindowExists)
+{
+    CorvelaneTest::startWithFreshSettings();
+    QSettings().setValue("window/alwaysOnTop", true);
+    win::windowseam::clearCallLog();
+    {
+        MainWindow window;
+        window.show();
+        EXPECT_TRUE(CorvelaneTest::waitUntil(
+            [&] { return !window.banner->isHidden() && window.banner->text() == "Always on top: on"; }, 2000));
+    }
+    const std::vector<std::string> calls = win::windowseam::callLog();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), std::string("SetWindowPos topmost 0x0013")), 1);
+    QSettings().clear();
 }

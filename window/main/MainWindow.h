@@ -121,6 +121,12 @@ public:
     // ---- Opening and moving between files, the key table and actions, full screen ----
     bool importPlaylistFile(const QString& path);
     std::wstring neighbourFile(int direction);
+    struct Neighbours {
+        std::wstring previous;
+        std::wstring next;
+    };
+    Neighbours neighbourFiles();
+    std::wstring queueNeighbour(long at, int direction) const;
     void updateNeighbours();
     void autoNextTick();
     void showAutoNextCount();

@@ -219,32 +219,46 @@ bool MainWindow::playPlaylist(qint64 playlistId, int index)
 
 std::wstring MainWindow::neighbourFile(int direction)
 {
+    const Neighbours both = neighbourFiles();
+    return direction < 0 ? both.previous : both.next;
+}
+
+MainWindow::Neighbours MainWindow::neighbourFiles()
+{
     if (currentPath.empty())
         return {};
     const std::string current = libraryPath(std::filesystem::path(currentPath));
     if (!playQueue.empty()) {
         const auto found = std::find(playQueue.begin(), playQueue.end(), current);
         if (found != playQueue.end()) {
-            const long size = static_cast<long>(playQueue.size());
-            for (long i = (found - playQueue.begin()) + direction; i >= 0 && i < size; i += direction) {
-                const std::filesystem::path file = pathFromLibraryPath(playQueue[static_cast<std::size_t>(i)]);
-                if (existsOnDisk(file))
-                    return file.wstring();
-            }
-            return {};
+            const long at = found - playQueue.begin();
+            return {queueNeighbour(at, -1), queueNeighbour(at, +1)};
         }
     }
     if (!library)
         return {};
+    // One query of the library serves both directions.
     std::vector<LibraryItem> items = itemsOfFolder(library->queryItems(std::string(), 0, 0), current);
     sortByNaturalPath(items.begin(), items.end());
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (items[i].path != current)
-            continue;
-        const long target = static_cast<long>(i) + direction;
-        if (target < 0 || target >= static_cast<long>(items.size()))
-            return {};
-        return pathFromLibraryPath(items[static_cast<std::size_t>(target)].path).wstring();
+    const auto found = std::find_if(items.begin(), items.end(), [&](const LibraryItem& item) { return item.path == current; });
+    if (found == items.end())
+        return {};
+    Neighbours both;
+    if (found != items.begin())
+        both.previous = pathFromLibraryPath((found - 1)->path).wstring();
+    if (found + 1 != items.end())
+        both.next = pathFromLibraryPath((found + 1)->path).wstring();
+    return both;
+}
+
+// The first entry of the play queue from AT on in DIRECTION that exists on disk.
+std::wstring MainWindow::queueNeighbour(long at, int direction) const
+{
+    const long size = static_cast<long>(playQueue.size());
+    for (long i = at + direction; i >= 0 && i < size; i += direction) {
+        const std::filesystem::path file = pathFromLibraryPath(playQueue[static_cast<std::size_t>(i)]);
+        if (existsOnDisk(file))
+            return file.wstring();
     }
     return {};
 }
@@ -258,7 +272,8 @@ void MainWindow::playNeighbour(int direction)
 
 void MainWindow::updateNeighbours()
 {
-    controlBar->setNeighbours(!neighbourFile(-1).empty(), !neighbourFile(+1).empty());
+    const Neighbours both = neighbourFiles();
+    controlBar->setNeighbours(!both.previous.empty(), !both.next.empty());
 }
 
 void MainWindow::startAutoNext()
