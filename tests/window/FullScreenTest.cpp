@@ -1,5 +1,4 @@
-#include "tests/support/Fixtures.h"
-#include "tests/support/WindowTestKit.h"
+#include "tests/window/GreyClipWindow.h"
 
 #include "render/widget/VideoRenderer.h"
 #include "window/controls/ControlBar.h"
@@ -21,21 +20,8 @@ using namespace CorvelaneVideo;
 
 namespace {
 
-class FullScreen : public ::testing::Test {
+class FullScreen : public GreyClipWindow {
 protected:
-    void SetUp() override
-    {
-        CorvelaneTest::startWithFreshSettings();
-        window = std::make_unique<MainWindow>();
-        window->show();
-        ASSERT_TRUE(window->openFile(QString::fromStdString(CorvelaneTest::fixture("window/grey.mkv").string())));
-    }
-    void TearDown() override
-    {
-        window.reset();
-        QSettings().clear();
-    }
-
     void enter()
     {
         window->setFullScreen(true);
@@ -61,9 +47,6 @@ protected:
         }
         return nullptr;
     }
-
-    CorvelaneTest::VirtualSound sound;
-    std::unique_ptr<MainWindow> window;
 };
 
 }  // namespace

@@ -1,5 +1,4 @@
-#include "tests/support/Fixtures.h"
-#include "tests/support/WindowTestKit.h"
+#include "tests/window/GreyClipWindow.h"
 
 #include "library/pages/WelcomeView.h"
 #include "render/widget/VideoRenderer.h"
@@ -23,20 +22,13 @@ using namespace CorvelaneVideo;
 namespace {
 
 // A paused clip at known positions: chapter steps, A-B repeat, clicks on the picture.
-class PositionActions : public ::testing::Test {
+class PositionActions : public GreyClipWindow {
 protected:
     void SetUp() override
     {
-        CorvelaneTest::startWithFreshSettings();
-        window = std::make_unique<MainWindow>();
-        window->show();
-        ASSERT_TRUE(window->openFile(QString::fromStdString(CorvelaneTest::fixture("window/grey.mkv").string())));
-        window->controller->pause();
-    }
-    void TearDown() override
-    {
-        window.reset();
-        QSettings().clear();
+        GreyClipWindow::SetUp();
+        if (!HasFatalFailure())
+            window->controller->pause();
     }
 
     void at(double seconds)
@@ -53,11 +45,6 @@ protected:
         for (double start : starts)
             window->controller->mediaInfo.chapters.push_back(ChapterInfo{start, start + 1.0, ""});
     }
-
-    QString bannerText() const { return window->banner->isHidden() ? QString() : window->banner->text(); }
-
-    CorvelaneTest::VirtualSound sound;
-    std::unique_ptr<MainWindow> window;
 };
 
 }  // namespace
