@@ -15,7 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <atomic>
 #include <fstream>
+#include <thread>
+#include <vector>
 
 using namespace CorvelaneVideo;
 namespace fs = std::filesystem;
@@ -233,4 +236,25 @@ TEST_F(Opening, TheSecondHalfOfADoubleClickIsNotASecondRequest)
     EXPECT_TRUE(window->takePlayRequest("/m/a.mkv"));
     EXPECT_FALSE(window->takePlayRequest("/m/a.mkv"));
     EXPECT_TRUE(window->takePlayRequest("/m/b.mkv"));
+}
+
+TEST(ElapsedMs, OneClockForEveryThreadThatNeverGoesBack)
+{
+    std::vector<std::thread> threads;
+    std::atomic<bool> backwards{false};
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&] {
+            std::int64_t last = elapsedMs();
+            for (int i = 0; i < 2000; ++i) {
+                const std::int64_t now = elapsedMs();
+                if (now < last)
+                    backwards = true;
+                last = now;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_FALSE(backwards);
+    EXPECT_GE(elapsedMs(), 0);
 }
