@@ -50,6 +50,10 @@ void MainWindow::setFullScreen(bool on)
     viewFrame->setProperty("flat", on);
     viewFrame->style()->unpolish(viewFrame);
     viewFrame->style()->polish(viewFrame);
+    // A frame takes its border width anew only on a style change, so the picture reaches the
+    // screen's edges.
+    QEvent styleChange(QEvent::StyleChange);
+    QApplication::sendEvent(viewFrame, &styleChange);
     if (on) {
         wasMaximized = isMaximized();
         topBar->hide();
