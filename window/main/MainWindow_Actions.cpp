@@ -114,7 +114,9 @@ void MainWindow::runAction(int action)
 void MainWindow::showToolTip(const QString& text)
 {
     lastToolTip = text;
-    QToolTip::showText(QCursor::pos(), text, this);
+    // Stream titles come from the file: escaped inside a rich text, so no markup of theirs counts.
+    QToolTip::showText(QCursor::pos(), QStringLiteral("<p style='white-space:pre'>%1</p>").arg(text.toHtmlEscaped()),
+                       this);
 }
 
 void MainWindow::shiftSoundDelay(double delta)
