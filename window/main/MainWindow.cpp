@@ -512,11 +512,15 @@ void MainWindow::resizeEvent(QResizeEvent* event)
     if (inspector)
         inspector->setFixedWidth(std::clamp(width() * 42 / 100, 380, 500));
     updateChrome();
+    if (fullScreen)
+        updateOverlay(true);
 }
 
 void MainWindow::moveEvent(QMoveEvent* event)
 {
     QMainWindow::moveEvent(event);
+    if (fullScreen)
+        updateOverlay(true);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
