@@ -119,6 +119,8 @@ public:
     void deleteFromDisk(const QString& path);
 
     // ---- Opening and moving between files, the key table and actions, full screen ----
+    // In MainWindow_Opening.cpp, MainWindow_Actions.cpp, MainWindow_Keys.cpp (the application's
+    // event filter) and MainWindow_FullScreen.cpp (the overlay controls and the hover preview).
     bool importPlaylistFile(const QString& path);
     std::wstring neighbourFile(int direction);
     struct Neighbours {

@@ -1,4 +1,5 @@
-// Opening a file, the Open dialog, drops, and the receiving end of a second start's hand-off.
+// Opening a file, playlists and playlist files, the previous and next files, auto-next, the Open
+// dialog, drops, and the receiving end of a second start's hand-off.
 #include "window/main/MainWindow.h"
 
 #include "i18n/Translate.h"
