@@ -68,4 +68,13 @@ LRESULT SendMessageTimeoutW(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 BOOL AllowSetForegroundWindow(DWORD processId);
 LONG DwmSetWindowAttribute(HWND window, DWORD attribute, const void* value, DWORD size);
 
+// Only the topmost band is kept: INSERTAFTER is HWND_TOPMOST or HWND_NOTOPMOST; the position
+// and size are left alone (the no-size, no-move and no-activate flags are expected).
+inline const HWND HWND_TOPMOST = reinterpret_cast<HWND>(static_cast<std::intptr_t>(-1));
+inline const HWND HWND_NOTOPMOST = reinterpret_cast<HWND>(static_cast<std::intptr_t>(-2));
+constexpr UINT SWP_NOSIZE = 0x0001;
+constexpr UINT SWP_NOMOVE = 0x0002;
+constexpr UINT SWP_NOACTIVATE = 0x0010;
+BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
+
 }  // namespace win

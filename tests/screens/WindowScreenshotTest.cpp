@@ -119,6 +119,41 @@ TEST_F(Screens, PlayerPageShowsThePlayingClip)
     EXPECT_EQ(picture->width, 320);
 }
 
+TEST_F(Screens, FullScreenShowsThePictureEdgeToEdgeWithTheBarOverIt)
+{
+    CorvelaneTest::VirtualSound sound;
+    ASSERT_TRUE(window->openFile(QString::fromStdString(CorvelaneTest::fixture("window/grey.mkv").string())));
+    window->setFullScreen(true);
+    ASSERT_TRUE(window->fullScreen);
+    // No window manager runs under Xvfb to honour the full-screen state: give the window the
+    // screen as one would.
+    window->setGeometry(QGuiApplication::primaryScreen()->geometry());
+    ASSERT_TRUE(waitUntil([&] { return window->renderer->width() == 1920 && window->renderer->height() == 1080; },
+                          5000))
+        << window->renderer->width() << "x" << window->renderer->height() << " in " << window->width() << "x"
+        << window->height();
+    window->updateOverlay(true);
+    QImage image;
+    // The 4:3 clip fills the screen's height, from the top row to the bottom row.
+    const QPoint edge(960, 1);
+    const bool grey = waitUntil(
+        [&] {
+            image = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+            return near(image.pixel(edge), "#808080", 10) && near(image.pixel(300, 1078), "#808080", 10);
+        },
+        10000);
+    shot("full-screen");
+    EXPECT_TRUE(grey) << describe(image.pixel(edge)).toStdString();
+    const QRect bar = window->overlayBarRect;
+    EXPECT_EQ(bar, QRect(480, 1080 - 32 - bar.height(), 960, bar.height()));
+    // The bar's own dark panel covers the grey picture in its middle, not beside it.
+    const QPoint inBar(960, bar.bottom() - 4);
+    EXPECT_FALSE(near(image.pixel(inBar), "#808080", 10)) << describe(image.pixel(inBar)).toStdString();
+    EXPECT_TRUE(near(image.pixel(470, bar.center().y()), "#808080", 10));
+    EXPECT_TRUE(near(image.pixel(1450, bar.center().y()), "#808080", 10));
+    EXPECT_TRUE(near(image.pixel(100, 540), "#000000", 10));
+}
+
 TEST_F(Screens, NarrowFormsHideTheSidebarAndShortenTheTopBar)
 {
     resizeTo(1099);

@@ -1,3 +1,4 @@
+#include "tests/support/Fixtures.h"
 #include "tests/support/WindowTestKit.h"
 
 #include "tools/dialogs/MultiViewWindow.h"
@@ -138,9 +139,12 @@ TEST_F(MainWindowConstruction, ClosingInFullScreenKeepsTheStoredGeometry)
         before = QSettings().value(settingKeys::kGeometry).toByteArray();
     }
     ASSERT_FALSE(before.isEmpty());
+    CorvelaneTest::VirtualSound sound;
     MainWindow window;
     window.show();
+    ASSERT_TRUE(window.openFile(QString::fromStdString(CorvelaneTest::fixture("window/grey.mkv").string())));
     window.setFullScreen(true);
+    ASSERT_TRUE(window.fullScreen);
     window.close();
     EXPECT_EQ(QSettings().value(settingKeys::kGeometry).toByteArray(), before);
 }

@@ -1,8 +1,16 @@
 // A detached job's result goes through Qt's event queue: the queued call's event is made on the
 // posting thread and freed on the GUI thread inside Qt, which ThreadSanitizer does not see (the
-// long template name of the functor form reaches the report unmangled only in part).
+// long template name of the functor form reaches the report unmangled only in part). The tests
+// that play a clip run FFmpeg's own worker threads, which hand buffers over inside libraries
+// ThreadSanitizer does not instrument.
 extern "C" const char* __tsan_default_suppressions()
 {
     return "race:invokeMethod\n"
-           "race:QMetaMethod::invoke\n";
+           "race:QMetaMethod::invoke\n"
+           "race:libavcodec.so\n"
+           "race:libavutil.so\n"
+           "race:libavformat.so\n"
+           "race:libswscale.so\n"
+           "race:libswresample.so\n"
+           "race:libdav1d.so\n";
 }

@@ -144,6 +144,8 @@ MainWindow::MainWindow(std::unique_ptr<Corvelane::IAudioBackend> output, QWidget
     controlBar->setMuted(false);
     setupTimers();
     readSecondSettings();
+    if (alwaysOnTop)
+        applyAlwaysOnTopLater();
 
     QTimer::singleShot(1500, this, [this] {
         if (QSettings().value(settingKeys::kAutomaticUpdates, true).toBool())
@@ -390,7 +392,10 @@ void MainWindow::connectLibraryPages()
     });
     connect(sidebar, &Sidebar::aboutRequested, this, &MainWindow::showAbout);
     connect(sidebar, &Sidebar::pageChanged, this, [this] { updateChrome(); });
-    connect(startPage, &WelcomeView::playRequested, this, [this](const QString& path) { openFile(path); });
+    connect(startPage, &WelcomeView::playRequested, this, [this](const QString& path) {
+        if (takePlayRequest(path))
+            openFile(path);
+    });
     connect(startPage, &WelcomeView::seeAllRequested, this, [this](WelcomeView::Section section) {
         const Sidebar::Page page = section == WelcomeView::ContinueWatching ? Sidebar::Movies
                                    : section == WelcomeView::RecentlyAdded  ? Sidebar::Library
@@ -399,7 +404,7 @@ void MainWindow::connectLibraryPages()
         showPage(page);
     });
     connect(libraryView, &LibraryView::playRequested, this, [this](const QString& path) {
-        if (openFile(path))
+        if (takePlayRequest(path) && openFile(path))
             showLibrary(false);
     });
     connect(libraryView, &LibraryView::playlistPlayRequested, this, [this](qlonglong id, int index) {
@@ -445,12 +450,7 @@ void MainWindow::makePanels()
     connect(subtitlePanel, &SubtitlePanel::appearanceChanged, this, &MainWindow::setSubtitleAppearance);
     connect(imagePanel, &ImagePanel::settingsChanged, this, &MainWindow::setImageSettings);
     connect(soundPanel, &SoundPanel::settingsChanged, this, &MainWindow::setSoundSettings);
-    connect(inspector, &Inspector::closeRequested, this, [this] {
-        inspector->hide();
-        setPanelButtonOpen(soundButton, false);
-        setPanelButtonOpen(pictureButton, false);
-        updateChrome();
-    });
+    connect(inspector, &Inspector::closeRequested, this, &MainWindow::closeInspector);
 }
 
 void MainWindow::setupTimers()
@@ -460,6 +460,9 @@ void MainWindow::setupTimers()
     clickTimer.setInterval(260);
     messageTimer.setSingleShot(true);
     autoNextTimer.setInterval(1000);
+    connect(&autoNextTimer, &QTimer::timeout, this, &MainWindow::autoNextTick);
+    connect(&idleTimer, &QTimer::timeout, this, &MainWindow::idleCheck);
+    connect(&overlayTimer, &QTimer::timeout, this, [this] { updateOverlay(false); });
     connect(&clickTimer, &QTimer::timeout, this, &MainWindow::togglePlay);
     connect(&messageTimer, &QTimer::timeout, this, [this] {
         if (banner->property("info").toBool())
@@ -509,11 +512,15 @@ void MainWindow::resizeEvent(QResizeEvent* event)
     if (inspector)
         inspector->setFixedWidth(std::clamp(width() * 42 / 100, 380, 500));
     updateChrome();
+    if (fullScreen)
+        updateOverlay(true);
 }
 
 void MainWindow::moveEvent(QMoveEvent* event)
 {
     QMainWindow::moveEvent(event);
+    if (fullScreen)
+        updateOverlay(true);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
@@ -546,13 +553,9 @@ MainWindow::~MainWindow()
     idleTimer.stop();
     clickTimer.stop();
     controller.reset();
-}
-
-bool MainWindow::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == topBar && event->type() == QEvent::Resize)
-        updateTopBar();
-    return QMainWindow::eventFilter(watched, event);
+    // In full screen the control bar has no parent, so nothing else deletes it.
+    if (fullScreen)
+        delete controlBar;
 }
 
 }  // namespace CorvelaneVideo

@@ -17,6 +17,7 @@
 #include "sound/output/IAudioBackend.h"
 
 #include <QByteArray>
+#include <QEvent>
 #include <QMainWindow>
 #include <QPoint>
 #include <QPointer>
@@ -30,6 +31,8 @@
 #include <vector>
 
 class QFrame;
+class QKeyEvent;
+class QMouseEvent;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
@@ -114,6 +117,56 @@ public:
     void showTrim();
     void showConverter();
     void deleteFromDisk(const QString& path);
+
+    // ---- Opening and moving between files, the key table and actions, full screen ----
+    // In MainWindow_Opening.cpp, MainWindow_Actions.cpp, MainWindow_Keys.cpp (the application's
+    // event filter) and MainWindow_FullScreen.cpp (the overlay controls and the hover preview).
+    bool importPlaylistFile(const QString& path);
+    std::wstring neighbourFile(int direction);
+    struct Neighbours {
+        std::wstring previous;
+        std::wstring next;
+    };
+    Neighbours neighbourFiles();
+    std::wstring queueNeighbour(long at, int direction) const;
+    void updateNeighbours();
+    void autoNextTick();
+    void showAutoNextCount();
+    // The window as it is with nothing open: after an open that tore the old file down.
+    void showNoFile();
+    // A play request from a page; a repeat of the same path within the double-click interval
+    // is the second half of one double click and is dropped.
+    bool takePlayRequest(const QString& path);
+    void runAction(int action);
+    void shiftSoundDelay(double delta);
+    void shiftSubtitleDelay(double delta);
+    void stepSpeed(int direction);
+    bool stepChapter(int direction);
+    void stepRepeat();
+    void cycleAudioTrack();
+    void cycleSubtitleTrack();
+    void cycleScale();
+    void setAlwaysOnTop(bool on);
+    void applyAlwaysOnTopLater();
+    void setDetailsVisible(bool visible);
+    void toggleHardwareDecoding();
+    void toggleSubtitlePanel();
+    void closeInspector();
+    void showInspectorTab(int tab);
+    void updateOverlay(bool force);
+    bool forwardOverlayMouse(QEvent::Type type, QMouseEvent* event);
+    void idleCheck();
+    bool filterMouse(QObject* watched, QMouseEvent* event);
+    bool filterKey(QKeyEvent* event);
+    // Filled in by the snapshot tools and the player menus of the window.
+    void makeSnapshot();
+    void showVideoMenu(const QPoint& onScreen);
+    // The platform tool tip at the mouse pointer; the text stays readable for tests.
+    void showToolTip(const QString& text);
+    QString lastToolTip;
+    QString lastPlayRequest;
+    std::int64_t lastPlayRequestMs = -1;
+    // ---- end of opening, keys and full screen ----
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,16 +1,25 @@
-// Opening a file, the Open dialog, drops, and the receiving end of a second start's hand-off.
+// Opening a file, playlists and playlist files, the previous and next files, auto-next, the Open
+// dialog, drops, and the receiving end of a second start's hand-off.
 #include "window/main/MainWindow.h"
 
 #include "i18n/Translate.h"
+#include "library/database/LibraryDatabase.h"
+#include "library/database/LibraryPath.h"
 #include "library/history/PlayHistory.h"
+#include "library/pages/LibraryView.h"
+#include "library/playlists/M3uFiles.h"
+#include "library/service/LibraryService.h"
 #include "library/pages/WelcomeView.h"
+#include "render/widget/VideoRenderer.h"
 #include "platform/window/WinWindow.h"
 #include "window/controls/ControlBar.h"
 #include "window/controls/SeekSlider.h"
 #include "window/controls/TimelinePreviews.h"
 #include "window/main/HandOffMessage.h"
+#include "window/main/NaturalOrder.h"
 #include "window/texts/TimeTexts.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -19,16 +28,42 @@
 #include <QMimeData>
 #include <QStackedWidget>
 
+#include <filesystem>
+#include <system_error>
+
 namespace CorvelaneVideo {
+
+namespace {
+
+// Any kind of entry counts; a path whose status cannot be read counts as missing.
+bool existsOnDisk(const std::filesystem::path& path)
+{
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(path, error);
+    return !error && status.type() != std::filesystem::file_type::not_found;
+}
+
+bool isPlaylistFile(const QString& path)
+{
+    return path.endsWith(QStringLiteral(".m3u8"), Qt::CaseInsensitive) ||
+           path.endsWith(QStringLiteral(".m3u"), Qt::CaseInsensitive);
+}
+
+}  // namespace
 
 bool MainWindow::openFile(const QString& path)
 {
+    if (isPlaylistFile(path))
+        return importPlaylistFile(path);
     pendingRepeatStart = -1.0;
     showError(QString());
     opening = true;
     std::string error;
     if (!controller->open(path.toStdWString(), error)) {
         opening = false;
+        // Past the probe the old playback is already gone: show nothing of it any longer.
+        if (controller->state == PlaybackController::Closed && !currentPath.empty())
+            showNoFile();
         showError(translateUi(QStringLiteral("Could not open “%1”: %2"))
                       .arg(QFileInfo(path).fileName(), QString::fromStdString(error)));
         return false;
@@ -65,6 +100,7 @@ bool MainWindow::openFile(const QString& path)
     for (const StreamInfo& stream : controller->mediaInfo.streams)
         hasAudio = hasAudio || stream.kind == StreamKind::Audio;
     controlBar->setAudioTracksEnabled(hasAudio);
+    updateNeighbours();
     controller->play();
     return true;
 }
@@ -117,6 +153,172 @@ void MainWindow::takeHandOff(const QString& path)
     activateWindow();
     if (!path.isEmpty())
         openFile(path);
+}
+
+void MainWindow::showNoFile()
+{
+    renderer->clearPicture();
+    timelinePreviews->setSource(QString(), 0.0);
+    hidePreview();
+    if (fullScreen)
+        setFullScreen(false);
+    setWindowTitle(translateUi(QStringLiteral("Corvelane Video %1")).arg(QCoreApplication::applicationVersion()));
+    currentPath.clear();
+    pages->setCurrentWidget(startPage);
+    controlBar->setDuration(0.0);
+    controlBar->setPosition(0.0);
+    controlBar->seekSlider()->setMarks({});
+    playHistory->close();
+    updateNeighbours();
+}
+
+bool MainWindow::takePlayRequest(const QString& path)
+{
+    const std::int64_t now = elapsedMs();
+    const bool repeat = path == lastPlayRequest && lastPlayRequestMs >= 0 &&
+                        now - lastPlayRequestMs < QApplication::doubleClickInterval();
+    lastPlayRequest = path;
+    lastPlayRequestMs = now;
+    return !repeat;
+}
+
+bool MainWindow::importPlaylistFile(const QString& path)
+{
+    const QFileInfo file(path);
+    const std::vector<std::string> entries = readM3u(std::filesystem::path(path.toStdWString()));
+    if (entries.empty()) {
+        showError(translateUi(QStringLiteral("The playlist “%1” has no entries.")).arg(file.fileName()));
+        return false;
+    }
+    LibraryDatabase& database = library->database();
+    const QString base = file.completeBaseName();
+    std::int64_t id = database.createPlaylist(base.toStdString());
+    for (int number = 2; id == 0 && number <= 99; ++number)
+        id = database.createPlaylist(translateUi(QStringLiteral("%1 (%2)")).arg(base).arg(number).toStdString());
+    if (id == 0)
+        return false;
+    database.addToPlaylist(id, entries);
+    libraryView->refresh();
+    return playPlaylist(id, 0);
+}
+
+bool MainWindow::playPlaylist(qint64 playlistId, int index)
+{
+    const std::vector<std::string> paths = library->database().playlistEntries(playlistId);
+    if (index < 0 || index >= static_cast<int>(paths.size()))
+        return false;
+    playQueue = paths;
+    playQueuePlaylist = playlistId;
+    for (std::size_t i = static_cast<std::size_t>(index); i < paths.size(); ++i) {
+        const std::filesystem::path file = pathFromLibraryPath(paths[i]);
+        if (existsOnDisk(file))
+            return openFile(QString::fromStdWString(file.wstring()));
+    }
+    showError(translateUi(QStringLiteral("The playlist has no file that can be opened.")));
+    return false;
+}
+
+std::wstring MainWindow::neighbourFile(int direction)
+{
+    const Neighbours both = neighbourFiles();
+    return direction < 0 ? both.previous : both.next;
+}
+
+MainWindow::Neighbours MainWindow::neighbourFiles()
+{
+    if (currentPath.empty())
+        return {};
+    const std::string current = libraryPath(std::filesystem::path(currentPath));
+    if (!playQueue.empty()) {
+        const auto found = std::find(playQueue.begin(), playQueue.end(), current);
+        if (found != playQueue.end()) {
+            const long at = found - playQueue.begin();
+            return {queueNeighbour(at, -1), queueNeighbour(at, +1)};
+        }
+    }
+    if (!library)
+        return {};
+    // One query of the library serves both directions.
+    std::vector<LibraryItem> items = itemsOfFolder(library->queryItems(std::string(), 0, 0), current);
+    sortByNaturalPath(items.begin(), items.end());
+    const auto found = std::find_if(items.begin(), items.end(), [&](const LibraryItem& item) { return item.path == current; });
+    if (found == items.end())
+        return {};
+    Neighbours both;
+    if (found != items.begin())
+        both.previous = pathFromLibraryPath((found - 1)->path).wstring();
+    if (found + 1 != items.end())
+        both.next = pathFromLibraryPath((found + 1)->path).wstring();
+    return both;
+}
+
+// The first entry of the play queue from AT on in DIRECTION that exists on disk.
+std::wstring MainWindow::queueNeighbour(long at, int direction) const
+{
+    const long size = static_cast<long>(playQueue.size());
+    for (long i = at + direction; i >= 0 && i < size; i += direction) {
+        const std::filesystem::path file = pathFromLibraryPath(playQueue[static_cast<std::size_t>(i)]);
+        if (existsOnDisk(file))
+            return file.wstring();
+    }
+    return {};
+}
+
+void MainWindow::playNeighbour(int direction)
+{
+    const std::wstring path = neighbourFile(direction);
+    if (!path.empty())
+        openFile(QString::fromStdWString(path));
+}
+
+void MainWindow::updateNeighbours()
+{
+    const Neighbours both = neighbourFiles();
+    controlBar->setNeighbours(!both.previous.empty(), !both.next.empty());
+}
+
+void MainWindow::startAutoNext()
+{
+    if (!autoNext || !library)
+        return;
+    autoNextPath = neighbourFile(+1);
+    if (autoNextPath.empty())
+        return;
+    autoNextRemaining = 5;
+    showAutoNextCount();
+    autoNextTimer.start();
+}
+
+void MainWindow::autoNextTick()
+{
+    --autoNextRemaining;
+    if (autoNextRemaining < 1) {
+        autoNextTimer.stop();
+        const std::wstring path = std::move(autoNextPath);
+        autoNextPath.clear();
+        if (!path.empty())
+            openFile(QString::fromStdWString(path));
+        return;
+    }
+    showAutoNextCount();
+}
+
+void MainWindow::showAutoNextCount()
+{
+    const std::filesystem::path next(autoNextPath);
+    const std::optional<LibraryItem> item = library->itemByPath(next);
+    const QString title = item ? QString::fromStdString(item->title)
+                               : QFileInfo(QString::fromStdWString(autoNextPath)).completeBaseName();
+    showMessage(translateUi(QStringLiteral("Next: %1 — in %2 s · Esc to cancel")).arg(title).arg(autoNextRemaining), 0);
+}
+
+void MainWindow::cancelAutoNext()
+{
+    if (!autoNextTimer.isActive())
+        return;
+    autoNextTimer.stop();
+    autoNextPath.clear();
+    showMessage(QString(), 0);
 }
 
 }  // namespace CorvelaneVideo

@@ -8,6 +8,7 @@
 #include "window/controls/ControlBar.h"
 #include "window/details/SourceDetails.h"
 #include "window/inspector/Inspector.h"
+#include "window/texts/MediaNames.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -225,7 +226,7 @@ void MainWindow::refreshTrackLists()
     sourceDetails->setSource(MediaInfo(controller->mediaInfo));
     QStringList lines;
     for (const SubtitleTrackInfo& track : tracks) {
-        QString line = QString::fromStdString(track.title.empty() ? track.language : track.title);
+        QString line = subtitleTrackText(track);
         if (track.id == controller->selectedSubtitleTrack)
             line.prepend(translateUi(QStringLiteral("▸ ")));
         lines << line;

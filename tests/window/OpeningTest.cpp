@@ -1,0 +1,260 @@
+#include "tests/support/Fixtures.h"
+#include "tests/support/WindowTestKit.h"
+
+#include "library/database/LibraryDatabase.h"
+#include "library/database/LibraryPath.h"
+#include "library/service/LibraryService.h"
+#include "window/main/MainWindow.h"
+#include "window/main/NaturalOrder.h"
+
+#include <QLabel>
+#include <QLocale>
+#include <QSettings>
+#include <QStackedWidget>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <atomic>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+using namespace CorvelaneVideo;
+namespace fs = std::filesystem;
+
+namespace {
+
+class Opening : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CorvelaneTest::startWithFreshSettings();
+        folder = CorvelaneTest::windowTestRoot() / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        window = std::make_unique<MainWindow>();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        QSettings().clear();
+        fs::remove_all(folder);
+    }
+
+    // A copy of the grey clip under NAME in the test's folder.
+    fs::path clip(const std::string& name)
+    {
+        const fs::path path = folder / name;
+        fs::create_directories(path.parent_path());
+        fs::copy_file(CorvelaneTest::fixture("window/grey.mkv"), path, fs::copy_options::overwrite_existing);
+        return path;
+    }
+
+    fs::path textFile(const std::string& name, const std::string& text)
+    {
+        const fs::path path = folder / name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+
+    static QString q(const fs::path& path) { return QString::fromStdString(path.string()); }
+
+    LibraryDatabase& database() { return window->library->database(); }
+
+    void addItem(const fs::path& path, const std::string& title)
+    {
+        LibraryItem item;
+        item.path = libraryPath(path);
+        item.title = title;
+        item.duration = 8.0;
+        ASSERT_TRUE(database().upsertItem(item));
+    }
+
+    std::vector<std::string> playlistNames()
+    {
+        std::vector<std::string> names;
+        for (const PlaylistInfo& playlist : database().playlists())
+            names.push_back(playlist.name);
+        return names;
+    }
+
+    QString bannerText() const { return window->banner->isHidden() ? QString() : window->banner->text(); }
+
+    CorvelaneTest::VirtualSound sound;
+    fs::path folder;
+    std::unique_ptr<MainWindow> window;
+};
+
+}  // namespace
+
+TEST_F(Opening, PlaylistFilesAreKnownByTheirEndingInAnyCase)
+{
+    const fs::path media = clip("movie.m3u8.mkv");
+    EXPECT_TRUE(window->openFile(q(media)));
+    EXPECT_EQ(window->windowTitle(), "movie.m3u8.mkv — Corvelane Video 2.2.0");
+    EXPECT_TRUE(playlistNames().empty());
+
+    const fs::path list = textFile("MOVIE.M3U8", "#EXTM3U\n" + clip("one.mkv").string() + "\n");
+    EXPECT_TRUE(window->openFile(q(list)));
+    EXPECT_EQ(playlistNames(), std::vector<std::string>{"MOVIE"});
+    EXPECT_EQ(window->currentPath, (folder / "one.mkv").wstring());
+    EXPECT_EQ(window->playQueue.size(), 1u);
+
+    EXPECT_FALSE(window->openFile(q(textFile("a.M3u", "#EXTM3U\n"))));
+    EXPECT_EQ(bannerText(), "The playlist “a.M3u” has no entries.");
+    EXPECT_EQ(playlistNames().size(), 1u);
+}
+
+TEST_F(Opening, ImportingOneFileTwiceNumbersTheSecondPlaylist)
+{
+    const fs::path list = textFile("Mix.m3u", clip("a.mkv").string() + "\n");
+    EXPECT_TRUE(window->importPlaylistFile(q(list)));
+    EXPECT_TRUE(window->importPlaylistFile(q(list)));
+    std::vector<std::string> names = playlistNames();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Mix", "Mix (2)"}));
+}
+
+TEST_F(Opening, AMissingFileKeepsTitleAndPathOfTheOpenOne)
+{
+    const fs::path media = clip("grey.mkv");
+    ASSERT_TRUE(window->openFile(q(media)));
+    EXPECT_FALSE(window->openFile(q(folder / "gone.mkv")));
+    EXPECT_TRUE(bannerText().startsWith("Could not open “gone.mkv”: ")) << bannerText().toStdString();
+    EXPECT_EQ(window->windowTitle(), "grey.mkv — Corvelane Video 2.2.0");
+    EXPECT_EQ(window->currentPath, media.wstring());
+    EXPECT_EQ(window->pages->currentWidget(), window->playerPage);
+}
+
+TEST_F(Opening, ARememberedFileResumesWithItsSubtitleChoice)
+{
+    const fs::path media = clip("grey.mkv");
+    addItem(media, "Grey");
+    ASSERT_TRUE(database().savePlayState(media, 6.0, 8.0));
+    ASSERT_TRUE(database().saveStreamChoice(media, -1, -1));
+    ASSERT_TRUE(window->openFile(q(media)));
+    EXPECT_EQ(bannerText(), "Resuming at 0:06 · Home to start over");
+    EXPECT_EQ(window->controller->selectedSubtitleTrack, -1);
+    EXPECT_TRUE(CorvelaneTest::waitUntil([&] { return window->controller->position() >= 5.5; }, 5000))
+        << window->controller->position();
+    EXPECT_FALSE(window->opening);
+}
+
+TEST_F(Opening, NeighboursFollowNaturalOrderWithinTheFolderOnly)
+{
+    const fs::path shows = folder / "b";
+    const fs::path two = shows / "Episode 2.mkv";
+    const fs::path three = shows / "episode 3.mkv";
+    const fs::path ten = shows / "Episode 10.mkv";
+    addItem(ten, "Episode 10");
+    addItem(two, "Episode 2");
+    addItem(folder / "bc" / "Episode 2b.mkv", "elsewhere");
+    addItem(folder / "b" / "sub" / "Episode 2a.mkv", "deeper");
+    window->currentPath = two.wstring();
+    EXPECT_EQ(window->neighbourFile(+1), ten.wstring());
+    EXPECT_TRUE(window->neighbourFile(-1).empty());
+    addItem(three, "Episode 3");
+    EXPECT_EQ(window->neighbourFile(+1), three.wstring());
+    window->currentPath = three.wstring();
+    EXPECT_EQ(window->neighbourFile(-1), two.wstring());
+    EXPECT_EQ(window->neighbourFile(+1), ten.wstring());
+    window->currentPath = (folder / "b" / "not in the library.mkv").wstring();
+    EXPECT_TRUE(window->neighbourFile(+1).empty());
+}
+
+TEST_F(Opening, NaturalOrderHoldsUnderTheCLocale)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale::c());
+    std::vector<LibraryItem> items(4);
+    const char* paths[] = {"/m/Episode 10.mkv", "/m/episode 3.mkv", "/m/Episode 2.mkv", "/m/Episode 1.mkv"};
+    for (std::size_t i = 0; i < items.size(); ++i)
+        items[i].path = paths[i];
+    sortByNaturalPath(items.begin(), items.end());
+    QLocale::setDefault(before);
+    EXPECT_EQ(items[0].path, "/m/Episode 1.mkv");
+    EXPECT_EQ(items[1].path, "/m/Episode 2.mkv");
+    EXPECT_EQ(items[2].path, "/m/episode 3.mkv");
+    EXPECT_EQ(items[3].path, "/m/Episode 10.mkv");
+}
+
+TEST_F(Opening, APlaylistSkipsMissingFilesBothWays)
+{
+    const fs::path media = clip("third.mkv");
+    const std::int64_t id = database().createPlaylist("Gaps");
+    ASSERT_NE(id, 0);
+    ASSERT_TRUE(database().addToPlaylist(
+        id, {libraryPath(folder / "first.mkv"), libraryPath(folder / "second.mkv"), libraryPath(media)}));
+    EXPECT_FALSE(window->playPlaylist(id, 3));
+    EXPECT_TRUE(window->playPlaylist(id, 0));
+    EXPECT_EQ(window->currentPath, media.wstring());
+    EXPECT_TRUE(window->neighbourFile(-1).empty());
+    EXPECT_TRUE(window->neighbourFile(+1).empty());
+
+    const std::int64_t empty = database().createPlaylist("Nothing here");
+    ASSERT_TRUE(database().addToPlaylist(empty, {libraryPath(folder / "first.mkv")}));
+    EXPECT_FALSE(window->playPlaylist(empty, 0));
+    EXPECT_EQ(bannerText(), "The playlist has no file that can be opened.");
+}
+
+TEST_F(Opening, AutoNextCountsDownAndOpensTheNextFile)
+{
+    const fs::path first = clip("Part 1.mkv");
+    const fs::path second = clip("Part 2.mkv");
+    addItem(first, "Part one");
+    addItem(second, "Part two");
+    ASSERT_TRUE(window->openFile(q(first)));
+    window->startAutoNext();
+    EXPECT_TRUE(window->autoNextTimer.isActive());
+    EXPECT_EQ(bannerText(), "Next: Part two — in 5 s · Esc to cancel");
+    EXPECT_TRUE(CorvelaneTest::waitUntil([&] { return bannerText().contains("in 4 s"); }, 3000));
+    EXPECT_TRUE(CorvelaneTest::waitUntil([&] { return window->currentPath == second.wstring(); }, 9000));
+    EXPECT_FALSE(window->autoNextTimer.isActive());
+}
+
+TEST_F(Opening, ASeekCancelsTheCountdownAndOffStartsNone)
+{
+    const fs::path first = clip("Part 1.mkv");
+    addItem(first, "Part one");
+    addItem(clip("Part 2.mkv"), "Part two");
+    ASSERT_TRUE(window->openFile(q(first)));
+    window->startAutoNext();
+    ASSERT_TRUE(window->autoNextTimer.isActive());
+    window->runAction(5);
+    EXPECT_FALSE(window->autoNextTimer.isActive());
+    EXPECT_TRUE(window->autoNextPath.empty());
+    EXPECT_EQ(bannerText(), "");
+
+    window->autoNext = false;
+    window->startAutoNext();
+    EXPECT_FALSE(window->autoNextTimer.isActive());
+}
+
+TEST_F(Opening, TheSecondHalfOfADoubleClickIsNotASecondRequest)
+{
+    EXPECT_TRUE(window->takePlayRequest("/m/a.mkv"));
+    EXPECT_FALSE(window->takePlayRequest("/m/a.mkv"));
+    EXPECT_TRUE(window->takePlayRequest("/m/b.mkv"));
+}
+
+TEST(ElapsedMs, OneClockForEveryThreadThatNeverGoesBack)
+{
+    std::vector<std::thread> threads;
+    std::atomic<bool> backwards{false};
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&] {
+            std::int64_t last = elapsedMs();
+            for (int i = 0; i < 2000; ++i) {
+                const std::int64_t now = elapsedMs();
+                if (now < last)
+                    backwards = true;
+                last = now;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_FALSE(backwards);
+    EXPECT_GE(elapsedMs(), 0);
+}
