@@ -12,6 +12,7 @@
 #include "library/pages/Sidebar.h"
 #include "playback/controller/PlaybackController.h"
 #include "playback/settings/SoundSettings.h"
+#include "reports/UpdateCheck.h"
 #include "render/settings/ImageSettings.h"
 #include "render/settings/SubtitleAppearance.h"
 #include "sound/output/IAudioBackend.h"
@@ -94,7 +95,8 @@ public:
     void setSubtitleAppearance(const SubtitleAppearance& appearance);
     void cancelAutoNext();
     void startAutoNext();
-    void openReportDialog(const QString& reason, const QString& crashTextPath);
+    // Reached by name from the crash prompt, which lives below the window.
+    Q_INVOKABLE void openReportDialog(const QString& reason, const QString& crashTextPath);
     void showMultiView();
     void showAudioTrackMenu();
     void showSubtitleMenu();
@@ -114,6 +116,13 @@ public:
     void showTrim();
     void showConverter();
     void deleteFromDisk(const QString& path);
+
+    // --- Menus, About, the update check and the report entry (MainWindow_Menus.cpp,
+    // MainWindow_Reports.cpp) ---
+    QString diagnosticsText();
+    static void runUpdateCheck(QPointer<MainWindow> guard, const std::string& version, const std::string& address, bool silent);
+    void showUpdateResult(const UpdateCheckResult& result, const std::string& ownVersion, bool silent);
+    // --- end of menus and reports ---
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

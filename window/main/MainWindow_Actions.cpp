@@ -103,8 +103,6 @@ void MainWindow::cancelAutoNext()
 // Finding the next file needs the library; until it is there the ended file stays.
 void MainWindow::startAutoNext() {}
 
-void MainWindow::openReportDialog(const QString&, const QString&) {}
-
 void MainWindow::syncSoundSettings()
 {
     soundPanel->setSettings(controller->soundSettings);
@@ -128,9 +126,6 @@ void MainWindow::showPreviewAt(double seconds, const QPoint& onBar, const QPoint
 }
 void MainWindow::hidePreview() { previewHovering = false; }
 void MainWindow::updatePreviewPopup() {}
-void MainWindow::offerReport(const QString&) {}
-void MainWindow::showAbout() {}
-void MainWindow::checkForUpdates(bool) {}
 void MainWindow::showAnalyzer() {}
 void MainWindow::makeContactSheet(int, int) {}
 void MainWindow::showTrim() {}
