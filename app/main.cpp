@@ -45,6 +45,7 @@ int runMultiView(QApplication& app, const QStringList& arguments)
 int runPlayer(QApplication& app, const QString& folder, const QString& first)
 {
     MainWindow window;
+    window.releaseInstanceLock = releaseSingleInstance;
     window.show();
     scheduleCrashPrompt(&window, folder, takePendingCrashReport(folder.toStdWString()));
     if (!first.isEmpty())

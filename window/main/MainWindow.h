@@ -26,6 +26,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,7 @@
 class QFrame;
 class QHBoxLayout;
 class QLabel;
+class QMenu;
 class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
@@ -40,6 +42,8 @@ class QVBoxLayout;
 namespace CorvelaneVideo {
 
 class AnalyzerDialog;
+struct AspectRatioRow;
+struct PictureModeRow;
 class ControlBar;
 class ConvertDialog;
 class ImagePanel;
@@ -122,6 +126,24 @@ public:
     QString diagnosticsText();
     static void runUpdateCheck(QPointer<MainWindow> guard, const std::string& version, const std::string& address, bool silent);
     void showUpdateResult(const UpdateCheckResult& result, const std::string& ownVersion, bool silent);
+    QPoint menuAnchor(QWidget* button);
+    void runMenuAbove(QMenu& menu, QWidget* button, bool centred);
+    void chooseSpeed(double speed);
+    void addSpeedEntries(QMenu& menu);
+    void addSettingsEntries(QMenu& menu, bool& languageChanged);
+    void showSubtitleStyle();
+    void applyPictureScale(const PictureModeRow& row);
+    void setAspectRatio(const AspectRatioRow& row);
+    void setSeekStep(int seconds);
+    void setSubtitleLanguage(const QString& code);
+    void setInterfaceLanguage(const QString& code);
+    void openSubtitleFile();
+    void restartPlayer();
+    // Unpublishes the window and lets go of the single-instance lock, so a new process started
+    // now runs as the one player instead of handing its start back to this one.
+    void stepAsideForRestart();
+    // Set by main: releases the single-instance lock it took at start.
+    std::function<void()> releaseInstanceLock;
     // --- end of menus and reports ---
 
 protected:

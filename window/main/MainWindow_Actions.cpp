@@ -54,8 +54,6 @@ void MainWindow::togglePicturePanel()
     updateChrome();
 }
 
-void MainWindow::showSettingsMenu() {}
-
 void MainWindow::setFullScreen(bool on)
 {
     if (on == fullScreen)
@@ -111,10 +109,6 @@ void MainWindow::syncSoundSettings()
 
 // The menus, previews, tools, About, the report offer and the file actions are entry points
 // that their own parts of the window fill in; until then they leave everything as it is.
-void MainWindow::showAudioTrackMenu() {}
-void MainWindow::showSubtitleMenu() {}
-void MainWindow::showSpeedMenu() {}
-void MainWindow::showFormatMenu() {}
 void MainWindow::playNeighbour(int) {}
 bool MainWindow::playPlaylist(qint64, int) { return false; }
 void MainWindow::showPreviewAt(double seconds, const QPoint& onBar, const QPoint& onScreen)
