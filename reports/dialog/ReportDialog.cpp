@@ -68,7 +68,9 @@ bool writeReportFile(const QString& path, const std::string& text)
         // files, a device): write the target itself.
         return writeDirectly(path, bytes);
     }
-    if (file.write(bytes) != bytes.size()) {
+    // The write and the flush are checked before the rename: a commit after a failed flush
+    // still renames the cut file into place and reports success.
+    if (file.write(bytes) != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError) {
         file.cancelWriting();
         file.commit();
         return false;
