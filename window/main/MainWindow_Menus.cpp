@@ -101,6 +101,8 @@ QPoint MainWindow::menuAnchor(QWidget* button)
 void MainWindow::runMenuAbove(QMenu& menu, QWidget* button, bool centred)
 {
     const QPoint anchor = menuAnchor(button);
+    // The style sheet's fonts and paddings count only once the menu is polished.
+    menu.ensurePolished();
     const QSize size = menu.sizeHint();
     const int x = centred ? anchor.x() + button->width() / 2 - size.width() / 2 : anchor.x() + button->width() - size.width();
     menu.exec(QPoint(x, anchor.y() - size.height() - kMenuGap));
