@@ -1,6 +1,8 @@
 #include "tests/support/WindowTestKit.h"
 
 #include "i18n/Translate.h"
+#include "library/service/LibraryService.h"
+#include "tests/support/Fixtures.h"
 #include "render/settings/ImageSettings.h"
 #include "window/controls/ControlBar.h"
 #include "window/inspector/ImagePanel.h"
@@ -11,6 +13,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -21,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 using namespace CorvelaneVideo;
@@ -280,4 +284,74 @@ TEST_F(Menus, SettingsMenuOpensAtTheButtonsBottomLeftAndSwitchesOffersOff)
     EXPECT_EQ(seen.position, window->settingsButton->mapToGlobal(QPoint(0, window->settingsButton->height())));
     EXPECT_TRUE(seen.checked.contains(QStringLiteral("Offer to send a report when something goes wrong")));
     EXPECT_FALSE(QSettings().value(settingKeys::kReportOffers, true).toBool());
+}
+
+namespace {
+
+QStringList submenuTexts(QMenu* menu, const QString& title, QStringList* checked)
+{
+    QAction* sub = findAction(menu, title);
+    if (!sub || !sub->menu())
+        return {};
+    const SeenMenu seen = readMenu(sub->menu());
+    if (checked)
+        *checked = seen.checked;
+    return seen.texts;
+}
+
+}  // namespace
+
+TEST_F(Menus, VideoMenuChecksTheCurrentChapterAndOffersThePlaylistEntries)
+{
+    const QString clip = QString::fromStdString(CorvelaneTest::fixture("probe/chapters.mkv").string());
+    ASSERT_TRUE(window->openFile(clip));
+    window->controller->seek(1.2);
+    ASSERT_TRUE(waitUntil([&] { return std::abs(window->controller->position() - 1.2) < 0.1; }, 5000));
+    QStringList chapters;
+    QStringList chaptersChecked;
+    QStringList playlistEntries;
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, qApp, [&, timer] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        chapters = submenuTexts(menu, QStringLiteral("Chapters"), &chaptersChecked);
+        playlistEntries = submenuTexts(menu, QStringLiteral("Add to playlist"), nullptr);
+        menu->close();
+    });
+    timer->start();
+    window->showVideoMenu(QPoint(600, 400));
+    EXPECT_EQ(chapters, (QStringList{QStringLiteral("Opening   0:00"), QStringLiteral("Middle   0:01"), QStringLiteral("End   0:02")}));
+    EXPECT_EQ(chaptersChecked, QStringList{QStringLiteral("Middle   0:01")});
+    EXPECT_EQ(playlistEntries, QStringList{QStringLiteral("New playlist…")});
+}
+
+TEST_F(Menus, NewPlaylistTrimsItsNameStoresTheKeyFormAndADuplicateNameSaysSo)
+{
+    const std::string key = "/films/a.mkv";
+    CorvelaneTest::whenModalOpens([](QWidget* dialog) {
+        auto* input = qobject_cast<QInputDialog*>(dialog);
+        ASSERT_NE(input, nullptr);
+        input->setTextValue(QStringLiteral("  Evening  "));
+        input->done(QDialog::Accepted);
+    });
+    window->newPlaylistWithCurrent(key);
+    EXPECT_EQ(window->banner->text(), QStringLiteral("Playlist created"));
+    const std::vector<PlaylistInfo> playlists = window->library->database().playlists();
+    ASSERT_EQ(playlists.size(), 1u);
+    EXPECT_EQ(playlists.front().name, "Evening");
+    EXPECT_EQ(window->library->database().playlistEntries(playlists.front().id), std::vector<std::string>{key});
+
+    CorvelaneTest::whenModalOpens([](QWidget* dialog) {
+        auto* input = qobject_cast<QInputDialog*>(dialog);
+        input->setTextValue(QStringLiteral("Evening"));
+        input->done(QDialog::Accepted);
+    });
+    window->newPlaylistWithCurrent("/films/b.mkv");
+    EXPECT_EQ(window->banner->text(), QStringLiteral("A playlist with this name already exists"));
+    EXPECT_EQ(window->library->database().playlists().size(), 1u);
+    EXPECT_EQ(window->library->database().playlistEntries(playlists.front().id).size(), 1u);
 }

@@ -122,7 +122,7 @@ public:
     void deleteFromDisk(const QString& path);
 
     // --- Menus, About, the update check and the report entry (MainWindow_Menus.cpp,
-    // MainWindow_Reports.cpp) ---
+    // MainWindow_VideoMenu.cpp, MainWindow_Reports.cpp) ---
     QString diagnosticsText();
     static void runUpdateCheck(QPointer<MainWindow> guard, const std::string& version, const std::string& address, bool silent);
     void showUpdateResult(const UpdateCheckResult& result, const std::string& ownVersion, bool silent);
@@ -144,6 +144,11 @@ public:
     void stepAsideForRestart();
     // Set by main: releases the single-instance lock it took at start.
     std::function<void()> releaseInstanceLock;
+    void showVideoMenu(const QPoint& globalPoint);
+    void addChapterMenu(QMenu& menu);
+    void addPlaylistMenu(QMenu& menu);
+    void addToPlaylist(std::int64_t id, const std::string& path);
+    void newPlaylistWithCurrent(const std::string& path);
     // --- end of menus and reports ---
 
 protected:
