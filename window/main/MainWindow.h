@@ -132,6 +132,7 @@ public:
     void addSpeedEntries(QMenu& menu);
     void addSettingsEntries(QMenu& menu, bool& languageChanged);
     void showSubtitleStyle();
+    void changePictureSettings(const std::function<void(ImageSettings&)>& change);
     void applyPictureScale(const PictureModeRow& row);
     void setAspectRatio(const AspectRatioRow& row);
     void setSeekStep(int seconds);

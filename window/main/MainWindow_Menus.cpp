@@ -166,23 +166,26 @@ void MainWindow::showSubtitleStyle()
     updateChrome();
 }
 
-void MainWindow::applyPictureScale(const PictureModeRow& row)
+// The picture page's settings read afresh, changed, matched to their preset again, then shown
+// on the page and applied.
+void MainWindow::changePictureSettings(const std::function<void(ImageSettings&)>& change)
 {
     ImageSettings settings = imagePanel->settings();
-    settings.scale = row.mode;
+    change(settings);
     settings.preset = matchPicturePreset(settings);
     imagePanel->setSettings(settings);
     setImageSettings(settings);
+}
+
+void MainWindow::applyPictureScale(const PictureModeRow& row)
+{
+    changePictureSettings([&row](ImageSettings& settings) { settings.scale = row.mode; });
     showMessage(ui(row.osdText), kOsdMs);
 }
 
 void MainWindow::setAspectRatio(const AspectRatioRow& row)
 {
-    ImageSettings settings = imagePanel->settings();
-    settings.aspect = row.value;
-    settings.preset = matchPicturePreset(settings);
-    imagePanel->setSettings(settings);
-    setImageSettings(settings);
+    changePictureSettings([&row](ImageSettings& settings) { settings.aspect = row.value; });
     showMessage(row.value != 0.0 ? ui("Aspect ratio ") + QString::fromUtf8(row.text) : ui(row.text), kOsdMs);
 }
 
