@@ -200,11 +200,14 @@ TEST_P(UpdateCheckEntry, ShowsWhatTheCaseAsks)
     }
     MainWindow window;
     SeenDialog seen;
-    watchDialog(seen, QString(), 8000);
+    // Where no dialog may come, the driver gives up soon and the test outlasts it, so it acts
+    // on nothing later.
+    const int driverMs = c.dialog ? 8000 : 1500;
+    watchDialog(seen, QString(), driverMs);
     window.checkForUpdates(c.silent);
     EXPECT_TRUE(window.updateCheckRunning);
     ASSERT_TRUE(waitUntil([&] { return !window.updateCheckRunning; }, 10000));
-    waitUntil([&] { return seen.opened; }, 300);
+    waitUntil([&] { return seen.opened; }, c.dialog ? 300 : driverMs + 100);
     EXPECT_EQ(seen.opened, c.dialog);
     if (c.dialog) {
         EXPECT_TRUE(seen.labels.contains(QString::fromUtf8(c.text))) << seen.labels.join('|').toStdString();
