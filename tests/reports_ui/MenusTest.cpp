@@ -7,6 +7,7 @@
 #include "window/controls/ControlBar.h"
 #include "window/inspector/ImagePanel.h"
 #include "window/main/MainWindow.h"
+#include "render/widget/VideoRenderer.h"
 #include "window/main/PlayerTables.h"
 #include "window/main/WindowSettings.h"
 
@@ -16,6 +17,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QStackedWidget>
@@ -354,4 +356,37 @@ TEST_F(Menus, NewPlaylistTrimsItsNameStoresTheKeyFormAndADuplicateNameSaysSo)
     EXPECT_EQ(window->banner->text(), QStringLiteral("A playlist with this name already exists"));
     EXPECT_EQ(window->library->database().playlists().size(), 1u);
     EXPECT_EQ(window->library->database().playlistEntries(playlists.front().id).size(), 1u);
+}
+
+// In full screen the control bar is drawn over the picture: its rectangle on the renderer gives
+// the button's place.
+TEST_F(Menus, InFullScreenTheAnchorComesFromTheBarOnThePicture)
+{
+    window->fullScreen = true;
+    window->overlayBarRect = QRect(40, 500, 900, 60);
+    QWidget* button = window->controlBar->speedButton();
+    const QPoint anchor = window->renderer->mapToGlobal(button->pos() + window->overlayBarRect.topLeft());
+    const int buttonWidth = button->width();
+    SeenMenu seen;
+    whenMenuOpens(seen, {});
+    window->showSpeedMenu();
+    window->fullScreen = false;
+    ASSERT_TRUE(seen.opened);
+    EXPECT_EQ(seen.position, QPoint(anchor.x() + buttonWidth / 2 - seen.size.width() / 2, anchor.y() - seen.size.height() - 6));
+}
+
+TEST_F(Menus, SendAReportOpensTheReportAsSentByTheUserAlsoWithOffersOff)
+{
+    QSettings().setValue(settingKeys::kReportOffers, false);
+    QString reportText;
+    CorvelaneTest::whenModalOpens([&reportText](QWidget* dialog) {
+        if (auto* view = dialog->findChild<QPlainTextEdit*>(QStringLiteral("analysisText")))
+            reportText = view->toPlainText();
+        static_cast<QDialog*>(dialog)->reject();
+    });
+    SeenMenu seen;
+    whenMenuOpens(seen, {QStringLiteral("Send a report about a problem…")});
+    window->showSettingsMenu();
+    ASSERT_TRUE(waitUntil([&] { return !reportText.isEmpty(); }, 5000));
+    EXPECT_TRUE(reportText.contains(QStringLiteral("Reason: sent by the user")));
 }

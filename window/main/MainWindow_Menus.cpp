@@ -343,7 +343,11 @@ void MainWindow::restartPlayer()
     QStringList arguments = QCoreApplication::arguments();
     if (!arguments.isEmpty())
         arguments.removeFirst();
-    QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments, QString());
+    if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments, QString())) {
+        // Nothing took over: this window stays, and a later start runs a player of its own.
+        showError(ui("The player could not be restarted."));
+        return;
+    }
     close();
 }
 
