@@ -3,6 +3,7 @@
 #include "app/startup/Startup.h"
 
 #include "i18n/Translate.h"
+#include "platform/net/Net.h"
 #include "reports/CrashHandler.h"
 #include "reports/CrashTest.h"
 #include "tools/dialogs/MultiViewWindow.h"
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 
+#include <chrono>
 #include <clocale>
 
 using namespace CorvelaneVideo;
@@ -34,6 +36,7 @@ int runMultiView(QApplication& app, const QStringList& arguments)
 int runPlayer(QApplication& app, const QString& folder, const QString& first)
 {
     MainWindow window;
+    window.releaseInstanceLock = releaseSingleInstance;
     window.show();
     scheduleCrashPrompt(&window, folder, takePendingCrashReport(folder.toStdWString()));
     if (!first.isEmpty())
@@ -47,6 +50,8 @@ int runPlayer(QApplication& app, const QString& folder, const QString& first)
 
 int main(int argc, char** argv)
 {
+    // Before any thread: libcurl's global set-up is not thread-safe.
+    platform::net::initialise();
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     registerMetaTypes();
@@ -70,5 +75,8 @@ int main(int argc, char** argv)
     }
     // Jobs that still run drop their results from here on: the application object goes next.
     closeGuiGate();
+    // An upload or update check still running is aborted and given a second to leave libcurl,
+    // so none is inside it when the exit handlers run.
+    platform::net::quit(std::chrono::seconds(1));
     return result;
 }

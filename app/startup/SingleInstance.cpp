@@ -28,15 +28,26 @@ win::HWND findMainWindow()
     return nullptr;
 }
 
+// The lock taken by the first check, held until releaseSingleInstance or the end of the process.
+win::HANDLE instanceMutex = nullptr;
+
 }  // namespace
 
 bool isAnotherInstanceRunning()
 {
     static const bool running = [] {
-        const win::HANDLE mutex = win::CreateMutexW(nullptr, win::FALSE, kMutexName);
-        return mutex != nullptr && win::GetLastError() == win::ERROR_ALREADY_EXISTS;
+        instanceMutex = win::CreateMutexW(nullptr, win::FALSE, kMutexName);
+        return instanceMutex != nullptr && win::GetLastError() == win::ERROR_ALREADY_EXISTS;
     }();
     return running;
+}
+
+void releaseSingleInstance()
+{
+    if (!instanceMutex)
+        return;
+    win::CloseHandle(instanceMutex);
+    instanceMutex = nullptr;
 }
 
 win::BOOL findMainWindowProc(win::HWND window, win::LPARAM parameter)

@@ -21,6 +21,8 @@ void registerMetaTypes();
 void installTitleBarStyler(QApplication& app);
 
 bool isAnotherInstanceRunning();
+// Lets go of the lock the check above took (for a restart, before the new process starts).
+void releaseSingleInstance();
 win::BOOL findMainWindowProc(win::HWND window, win::LPARAM parameter);
 // True when the running instance accepted PATH.
 bool handOffToRunningInstance(const QString& path);

@@ -1,9 +1,11 @@
 #include "tests/support/Fixtures.h"
 #include "tests/support/WindowTestKit.h"
 
+#include "app/startup/Startup.h"
 #include "platform/window/TestSeam.h"
 #include "platform/window/WinWindow.h"
 #include "platform/window/detail/CopyDataFrame.h"
+#include "window/main/MainWindow.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -240,4 +242,35 @@ TEST_F(SecondStart, CrashTestDiesOfAnAccessViolationAndLeavesTheCrashFiles)
     EXPECT_EQ(dumps, 1);
     EXPECT_EQ(texts, 1);
     EXPECT_TRUE(fs::is_regular_file(data / "crash_pending.txt"));
+}
+
+// A restart from the language question: the window steps aside (unpublished, lock released)
+// before the new process starts, so that process runs at once as the one player (not after a
+// second start's tries) and holds the lock, and a third start hands its file to it.
+TEST_F(SecondStart, ARestartedPlayerRunsAndTakesTheNextStart)
+{
+    CorvelaneTest::startWithFreshSettings();
+    ASSERT_FALSE(CorvelaneVideo::isAnotherInstanceRunning());
+    CorvelaneVideo::MainWindow window;
+    window.releaseInstanceLock = CorvelaneVideo::releaseSingleInstance;
+    window.show();
+    ASSERT_TRUE(published(15000));
+
+    window.stepAsideForRestart();
+    EXPECT_FALSE(QFile::exists(channel()));
+    QElapsedTimer clock;
+    clock.start();
+    auto restarted = start("restarted", {});
+    ASSERT_TRUE(published(15000));
+    EXPECT_LT(clock.elapsed(), 2500);  // a held lock would cost it 20 tries, 150 ms apart
+    EXPECT_TRUE(restarted->running());
+    const win::HANDLE probe = win::CreateMutexW(nullptr, win::FALSE, u"Local\\CorvelaneVideo.SingleInstance");
+    EXPECT_EQ(win::GetLastError(), win::ERROR_ALREADY_EXISTS);
+    win::CloseHandle(probe);
+
+    auto third = start("third", {clip});
+    ASSERT_TRUE(third->finishedWithin(10000));
+    EXPECT_EQ(third->exitCode(), 0);
+    EXPECT_TRUE(restarted->logsOpenFile(clip, 5000)) << restarted->seekLog().toStdString();
+    EXPECT_TRUE(restarted->running());
 }

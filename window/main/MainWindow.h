@@ -12,9 +12,11 @@
 #include "library/pages/Sidebar.h"
 #include "playback/controller/PlaybackController.h"
 #include "playback/settings/SoundSettings.h"
+#include "reports/UpdateCheck.h"
 #include "render/settings/ImageSettings.h"
 #include "render/settings/SubtitleAppearance.h"
 #include "sound/output/IAudioBackend.h"
+#include "tools/analysis/AnalysisReport.h"
 
 #include <QByteArray>
 #include <QEvent>
@@ -26,6 +28,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +38,7 @@ class QKeyEvent;
 class QMouseEvent;
 class QHBoxLayout;
 class QLabel;
+class QMenu;
 class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
@@ -42,6 +46,8 @@ class QVBoxLayout;
 namespace CorvelaneVideo {
 
 class AnalyzerDialog;
+struct AspectRatioRow;
+struct PictureModeRow;
 class ControlBar;
 class ConvertDialog;
 class ImagePanel;
@@ -97,7 +103,8 @@ public:
     void setSubtitleAppearance(const SubtitleAppearance& appearance);
     void cancelAutoNext();
     void startAutoNext();
-    void openReportDialog(const QString& reason, const QString& crashTextPath);
+    // Reached by name from the crash prompt, which lives below the window.
+    Q_INVOKABLE void openReportDialog(const QString& reason, const QString& crashTextPath);
     void showMultiView();
     void showAudioTrackMenu();
     void showSubtitleMenu();
@@ -113,6 +120,10 @@ public:
     void showAbout();
     void checkForUpdates(bool silent);
     void showAnalyzer();
+    // The analyzer's playback figures and the open file's actions (MainWindow_Tools.cpp).
+    PlaybackStats currentPlaybackStats();
+    void copyFilePath();
+    void showInFolder();
     void makeContactSheet(int columns, int rows);
     void showTrim();
     void showConverter();
@@ -160,13 +171,42 @@ public:
     bool filterKey(QKeyEvent* event);
     // Filled in by the snapshot tools and the player menus of the window.
     void makeSnapshot();
-    void showVideoMenu(const QPoint& onScreen);
     // The platform tool tip at the mouse pointer; the text stays readable for tests.
     void showToolTip(const QString& text);
     QString lastToolTip;
     QString lastPlayRequest;
     std::int64_t lastPlayRequestMs = -1;
     // ---- end of opening, keys and full screen ----
+    // --- Menus, About, the update check and the report entry (MainWindow_Menus.cpp,
+    // MainWindow_VideoMenu.cpp, MainWindow_Reports.cpp) ---
+    QString diagnosticsText();
+    static void runUpdateCheck(QPointer<MainWindow> guard, const std::string& version, const std::string& address, bool silent);
+    void showUpdateResult(const UpdateCheckResult& result, const std::string& ownVersion, bool silent);
+    QPoint menuAnchor(QWidget* button);
+    void runMenuAbove(QMenu& menu, QWidget* button, bool centred);
+    void chooseSpeed(double speed);
+    void addSpeedEntries(QMenu& menu);
+    void addSettingsEntries(QMenu& menu, bool& languageChanged);
+    void showSubtitleStyle();
+    void changePictureSettings(const std::function<void(ImageSettings&)>& change);
+    void applyPictureScale(const PictureModeRow& row);
+    void setAspectRatio(const AspectRatioRow& row);
+    void setSeekStep(int seconds);
+    void setSubtitleLanguage(const QString& code);
+    void setInterfaceLanguage(const QString& code);
+    void openSubtitleFile();
+    void restartPlayer();
+    // Unpublishes the window and lets go of the single-instance lock, so a new process started
+    // now runs as the one player instead of handing its start back to this one.
+    void stepAsideForRestart();
+    // Set by main: releases the single-instance lock it took at start.
+    std::function<void()> releaseInstanceLock;
+    void showVideoMenu(const QPoint& globalPoint);
+    void addChapterMenu(QMenu& menu);
+    void addPlaylistMenu(QMenu& menu);
+    void addToPlaylist(std::int64_t id, const std::string& path);
+    void newPlaylistWithCurrent(const std::string& path);
+    // --- end of menus and reports ---
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -345,7 +345,6 @@ void MainWindow::closeInspector()
     updateChrome();
 }
 
-void MainWindow::showSettingsMenu() {}
 
 void MainWindow::setSoundSettings(const SoundSettings& settings)
 {
@@ -365,7 +364,6 @@ void MainWindow::setSubtitleAppearance(const SubtitleAppearance& appearance)
     QSettings().setValue(settingKeys::kSubtitleLook, QString::fromStdString(subtitleAppearanceToText(appearance)));
 }
 
-void MainWindow::openReportDialog(const QString&, const QString&) {}
 
 void MainWindow::syncSoundSettings()
 {
@@ -373,33 +371,10 @@ void MainWindow::syncSoundSettings()
     QSettings().setValue(settingKeys::kSound, QString::fromStdString(soundSettingsToText(controller->soundSettings)));
 }
 
-// The menus, previews, tools, About, the report offer and the file actions are entry points
-// that their own parts of the window fill in; until then they leave everything as it is.
-void MainWindow::showAudioTrackMenu() {}
-void MainWindow::showSubtitleMenu() {}
-void MainWindow::showSpeedMenu() {}
-void MainWindow::showFormatMenu() {}
-void MainWindow::offerReport(const QString&) {}
-void MainWindow::showAbout() {}
-void MainWindow::checkForUpdates(bool) {}
-void MainWindow::showAnalyzer() {}
+// Snapshots, contact sheets and deleting from disk are entry points that their own parts of the
+// window fill in; until then they leave everything as it is.
 void MainWindow::makeSnapshot() {}
-void MainWindow::showVideoMenu(const QPoint&) {}
 void MainWindow::makeContactSheet(int, int) {}
-void MainWindow::showTrim() {}
-void MainWindow::showConverter() {}
 void MainWindow::deleteFromDisk(const QString&) {}
-
-void MainWindow::showMultiView()
-{
-    if (!multiView) {
-        // Without a parent, so that it is a window of its own; closing the player deletes it.
-        multiView = new MultiViewWindow(nullptr, {});
-        multiView->setAttribute(Qt::WA_DeleteOnClose);
-    }
-    multiView->show();
-    multiView->raise();
-    multiView->activateWindow();
-}
 
 }  // namespace CorvelaneVideo
