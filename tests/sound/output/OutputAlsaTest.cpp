@@ -63,6 +63,16 @@ void playThrough(IAudioBackend& backend, EngineSide& engine, const std::vector<d
     backend.stop();
 }
 
+// The PCM's bytes, as 32-bit floats, begin with VALUES exactly.
+void expectFloatsPlayed(const std::vector<std::uint8_t>& raw, const std::vector<double>& values)
+{
+    ASSERT_GE(raw.size(), values.size() * 4);
+    std::vector<float> played(raw.size() / 4);
+    std::memcpy(played.data(), raw.data(), played.size() * 4);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        ASSERT_EQ(played[i], static_cast<float>(values[i])) << i;
+}
+
 }  // namespace
 
 TEST(OutputAlsa, SharedFloatReachesThePcm)
@@ -74,12 +84,7 @@ TEST(OutputAlsa, SharedFloatReachesThePcm)
     WasapiSharedBackend backend;
     playThrough(backend, engine, values);
     EXPECT_EQ(backend.deviceName(), "ALSA test output");
-    std::vector<std::uint8_t> raw = alsa.written("shared.raw");
-    ASSERT_GE(raw.size(), values.size() * 4);
-    std::vector<float> played(raw.size() / 4);
-    std::memcpy(played.data(), raw.data(), played.size() * 4);
-    for (std::size_t i = 0; i < values.size(); ++i)
-        ASSERT_EQ(played[i], static_cast<float>(values[i])) << i;
+    expectFloatsPlayed(alsa.written("shared.raw"), values);
 }
 
 TEST(OutputAlsa, ExclusiveSixteenBitIsBitPerfect)
@@ -138,12 +143,7 @@ TEST(OutputAlsaMachine, DefaultPluginWithoutACardIsChosenAndPlaysExactly)
     WasapiSharedBackend backend;
     playThrough(backend, engine, values);
     EXPECT_EQ(backend.deviceName(), "Default output (FILE)");
-    std::vector<std::uint8_t> raw = readBytes(dir.path() / "default.raw");
-    ASSERT_GE(raw.size(), values.size() * 4);
-    std::vector<float> played(raw.size() / 4);
-    std::memcpy(played.data(), raw.data(), played.size() * 4);
-    for (std::size_t i = 0; i < values.size(); ++i)
-        ASSERT_EQ(played[i], static_cast<float>(values[i])) << i;
+    expectFloatsPlayed(readBytes(dir.path() / "default.raw"), values);
 }
 
 TEST(OutputAlsaMachine, DefaultPluginRefusesExclusiveSoAutoDirectPlaysShared)
