@@ -7,10 +7,12 @@
 
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -50,14 +52,22 @@ protected:
 };
 
 // Answers the next file dialog with PATH.
+// Types PATH into the next file dialog, as a user would, and accepts it; a dialog that refused
+// the choice is closed after a second so that the test cannot hang.
 void saveAs(const QString& path)
 {
-    CorvelaneTest::whenModalOpens([path](QWidget* widget) {
-        auto* dialog = qobject_cast<QFileDialog*>(widget);
-        ASSERT_NE(dialog, nullptr);
-        dialog->selectFile(path);
-        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-    });
+    CorvelaneTest::whenModalOpens(
+        [path](QWidget* widget) {
+            auto* dialog = qobject_cast<QFileDialog*>(widget);
+            ASSERT_NE(dialog, nullptr);
+            dialog->setDirectory(QFileInfo(path).absolutePath());
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(path);
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+            QTimer::singleShot(1000, dialog, [dialog] { dialog->reject(); });
+        },
+        20000);
 }
 
 }  // namespace

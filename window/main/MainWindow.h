@@ -187,7 +187,6 @@ public:
     void chooseSpeed(double speed);
     void addSpeedEntries(QMenu& menu);
     void addSettingsEntries(QMenu& menu, bool& languageChanged);
-    void showSubtitleStyle();
     void changePictureSettings(const std::function<void(ImageSettings&)>& change);
     void applyPictureScale(const PictureModeRow& row);
     void setAspectRatio(const AspectRatioRow& row);

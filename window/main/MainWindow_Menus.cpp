@@ -142,7 +142,7 @@ void MainWindow::showSubtitleMenu()
     }
     menu.addSeparator();
     addEntry(menu, ui("Open a subtitle file…"), [this] { openSubtitleFile(); });
-    addEntry(menu, ui("Subtitle style…"), [this] { showSubtitleStyle(); });
+    addEntry(menu, ui("Subtitle style…"), [this] { toggleSubtitlePanel(); });
     menu.addSeparator();
     const double delay = controller->subtitleDelay;
     menu.addAction(ui("Delay: %1%2 s")
@@ -153,17 +153,6 @@ void MainWindow::showSubtitleMenu()
     addEntry(menu, ui("Later by 0.1 s  (X)"), [this] { controller->setSubtitleDelay(controller->subtitleDelay + 0.1); });
     addEntry(menu, ui("Reset the delay"), [this] { controller->setSubtitleDelay(0.0); });
     runMenuAbove(menu, controlBar->subtitlesButton(), false);
-}
-
-void MainWindow::showSubtitleStyle()
-{
-    if (inspector->isVisible() && inspector->currentTab() == Inspector::Subtitles)
-        return;
-    inspector->showTab(Inspector::Subtitles);
-    inspector->setVisible(true);
-    setPanelButtonOpen(soundButton, false);
-    setPanelButtonOpen(pictureButton, false);
-    updateChrome();
 }
 
 // The picture page's settings read afresh, changed, matched to their preset again, then shown

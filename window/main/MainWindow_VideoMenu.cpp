@@ -75,13 +75,23 @@ void MainWindow::showVideoMenu(const QPoint& globalPoint)
         action->setChecked(step == seekStep);
         connect(action, &QAction::triggered, steps, [this, step] { setSeekStep(step); });
     }
+    QMenu* sync = menu.addMenu(ui("Sound sync"));
+    connect(sync->addAction(ui("Sound earlier by 50 ms  (J)")), &QAction::triggered, sync, [this] { shiftSoundDelay(-0.05); });
+    connect(sync->addAction(ui("Sound later by 50 ms  (K)")), &QAction::triggered, sync, [this] { shiftSoundDelay(0.05); });
+    connect(sync->addAction(ui("Reset")), &QAction::triggered, sync, [this] {
+        controller->soundOffset = 0.0;
+        showMessage(ui("Sound: 0 ms"), kOsdMs);
+    });
     menu.addSeparator();
     connect(menu.addAction(ui("Previous frame  (,)")), &QAction::triggered, &menu, [this] { controller->stepFrame(-1); });
     connect(menu.addAction(ui("Next frame  (.)")), &QAction::triggered, &menu, [this] { controller->stepFrame(1); });
-    connect(menu.addAction(ui("Subtitle style…")), &QAction::triggered, &menu, [this] { showSubtitleStyle(); });
+    connect(menu.addAction(ui("Frame snapshot  (P)")), &QAction::triggered, &menu, [this] { makeSnapshot(); });
+    connect(menu.addAction(ui("Subtitle style…")), &QAction::triggered, &menu, [this] { toggleSubtitlePanel(); });
     if (!currentPath.empty()) {
         addPlaylistMenu(menu);
         const QString path = QString::fromStdWString(currentPath);
+        connect(menu.addAction(ui("Copy full file path")), &QAction::triggered, &menu, [this] { copyFilePath(); });
+        connect(menu.addAction(ui("Show in folder")), &QAction::triggered, &menu, [this] { showInFolder(); });
         connect(menu.addAction(ui("Delete this file from disk…")), &QAction::triggered, &menu, [this, path] { deleteFromDisk(path); });
     }
     menu.addSeparator();
@@ -94,6 +104,11 @@ void MainWindow::showVideoMenu(const QPoint& globalPoint)
         QAction* action = sheets->addAction(ui("%1 × %2  (%3 frames)").arg(grid.columns).arg(grid.rows).arg(grid.columns * grid.rows));
         connect(action, &QAction::triggered, sheets, [this, grid] { makeContactSheet(grid.columns, grid.rows); });
     }
+    menu.addSeparator();
+    QAction* onTop = menu.addAction(ui("Always on top  (T)"));
+    onTop->setCheckable(true);
+    onTop->setChecked(alwaysOnTop);
+    connect(onTop, &QAction::triggered, &menu, [this] { setAlwaysOnTop(!alwaysOnTop); });
     menu.exec(globalPoint);
 }
 
