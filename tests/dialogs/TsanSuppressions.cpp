@@ -1,9 +1,13 @@
 // FFmpeg's worker threads hand buffers over inside uninstrumented libraries, and a job's queued
 // result is made on its thread and freed on the GUI thread inside Qt, which ThreadSanitizer does
 // not see either. Races in this program's own code are still reported.
+// Qt's own threads (image conversion, the file dialog's model, timers) hand data over inside
+// Qt, which ThreadSanitizer does not see: only what Qt itself hands the runtime is ignored.
 extern "C" const char* __tsan_default_suppressions()
 {
-    return "race:libavcodec.so\n"
+    return "called_from_lib:libQt6Core.so\n"
+           "called_from_lib:libQt6Gui.so\n"
+           "race:libavcodec.so\n"
            "race:libavutil.so\n"
            "race:libavformat.so\n"
            "race:libswscale.so\n"

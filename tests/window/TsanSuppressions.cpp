@@ -3,9 +3,13 @@
 // long template name of the functor form reaches the report unmangled only in part). The tests
 // that play a clip run FFmpeg's own worker threads, which hand buffers over inside libraries
 // ThreadSanitizer does not instrument.
+// Qt's own threads (image conversion, the file dialog's model, timers) hand data over inside
+// Qt, which ThreadSanitizer does not see: only what Qt itself hands the runtime is ignored.
 extern "C" const char* __tsan_default_suppressions()
 {
-    return "race:invokeMethod\n"
+    return "called_from_lib:libQt6Core.so\n"
+           "called_from_lib:libQt6Gui.so\n"
+           "race:invokeMethod\n"
            "race:QMetaMethod::invoke\n"
            "race:libavcodec.so\n"
            "race:libavutil.so\n"

@@ -8,8 +8,9 @@ namespace platform::detail {
 
 EncoderState& encoderState()
 {
-    static EncoderState state;
-    return state;
+    // Never destroyed: a detached conversion may still encode while the process exits.
+    static EncoderState* state = new EncoderState;
+    return *state;
 }
 
 bool EncoderState::matches(const Failure& failure, const std::string& name)
