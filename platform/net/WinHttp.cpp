@@ -56,10 +56,11 @@ struct Registry {
     std::vector<NetHandle*> abandoned;
 };
 
+// Never destroyed: a detached update check or upload may still close its handles at exit.
 Registry& registry()
 {
-    static Registry r;
-    return r;
+    static Registry* r = new Registry;
+    return *r;
 }
 
 HINTERNET publish(NetHandle* handle)

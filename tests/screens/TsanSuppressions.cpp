@@ -4,7 +4,9 @@
 // window and playback suites, which suppress far less.
 extern "C" const char* __tsan_default_suppressions()
 {
-    return "race:libavcodec.so\n"
+    // The slot object of a queued call is made on the posting thread and freed inside Qt.
+    return "race:QMetaCallEvent::~QMetaCallEvent\n"
+           "race:libavcodec.so\n"
            "race:libavutil.so\n"
            "race:libavformat.so\n"
            "race:libswscale.so\n"

@@ -7,7 +7,9 @@
 // Qt, which ThreadSanitizer does not see: only what Qt itself hands the runtime is ignored.
 extern "C" const char* __tsan_default_suppressions()
 {
-    return "called_from_lib:libQt6Core.so\n"
+    // The slot object of a queued call is made on the posting thread and freed inside Qt.
+    return "race:QMetaCallEvent::~QMetaCallEvent\n"
+           "called_from_lib:libQt6Core.so\n"
            "called_from_lib:libQt6Gui.so\n"
            "race:invokeMethod\n"
            "race:QMetaMethod::invoke\n"
