@@ -224,6 +224,8 @@ TEST_F(SecondStart, AMultiViewProcessTakesNoLaterStart)
 
 TEST_F(SecondStart, CrashTestDiesOfAnAccessViolationAndLeavesTheCrashFiles)
 {
+    if (CorvelaneTest::sanitized())
+        GTEST_SKIP() << "a sanitizer's own fault handler takes the crash first";
     const fs::path data = root / "crash";
     fs::create_directories(data);
     const std::string command = "XDG_RUNTIME_DIR=" + CorvelaneTest::shellQuote(runtime.string()) +
