@@ -151,14 +151,4 @@ LONG DwmSetWindowAttribute(HWND, DWORD attribute, const void* value, DWORD size)
     return 0;
 }
 
-// Recorded in the call log; the window manager keeps its own stacking here.
-BOOL SetWindowPos(HWND, HWND insertAfter, int, int, int, int, UINT flags)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "SetWindowPos %s 0x%04X", insertAfter == HWND_TOPMOST ? "topmost" : "notopmost",
-                  flags);
-    detail::logCall(text);
-    return TRUE;
-}
-
 }  // namespace win

@@ -5,6 +5,7 @@
 #include "media/picture/VideoFrame.h"
 #include "render/widget/VideoRenderer.h"
 #include "window/main/MainWindow.h"
+#include "window/main/PlayerActions.h"
 #include "window/theme/StyleSheet.h"
 
 #include <QApplication>
@@ -19,7 +20,12 @@
 
 #include <gtest/gtest.h>
 
+#include <xcb/xcb.h>
+
+#include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 using namespace CorvelaneVideo;
 using CorvelaneTest::waitUntil;
@@ -181,4 +187,51 @@ TEST_F(Screens, BannerColoursTellErrorsFromMessages)
     image = shot("banner-message");
     inside = at(window->banner, window->banner->width() - 20, 3);
     EXPECT_TRUE(near(image.pixel(inside), "#1d1b19")) << describe(image.pixel(inside)).toStdString();
+}
+
+namespace {
+
+// The _NET_WM_STATE atoms of an X window, read over a connection of the test's own.
+std::vector<std::string> windowStates(WId window)
+{
+    std::vector<std::string> names;
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return names;
+    }
+    const char stateName[] = "_NET_WM_STATE";
+    xcb_intern_atom_reply_t* state =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof stateName - 1, stateName), nullptr);
+    xcb_get_property_reply_t* property = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, static_cast<xcb_window_t>(window), state->atom, XCB_ATOM_ATOM, 0, 64),
+        nullptr);
+    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(property));
+    for (int i = 0; i < xcb_get_property_value_length(property) / 4; ++i) {
+        xcb_get_atom_name_reply_t* name =
+            xcb_get_atom_name_reply(connection, xcb_get_atom_name(connection, atoms[i]), nullptr);
+        names.emplace_back(xcb_get_atom_name_name(name), xcb_get_atom_name_name_length(name));
+        std::free(name);
+    }
+    std::free(property);
+    std::free(state);
+    xcb_disconnect(connection);
+    return names;
+}
+
+bool holds(const std::vector<std::string>& states, const char* name)
+{
+    return std::find(states.begin(), states.end(), name) != states.end();
+}
+
+}  // namespace
+
+// Under X the window asks to be kept above others, and asks no more once the choice is off.
+TEST_F(Screens, AlwaysOnTopReachesTheXWindow)
+{
+    window->runAction(ToggleAlwaysOnTop);
+    EXPECT_TRUE(waitUntil([&] { return holds(windowStates(window->winId()), "_NET_WM_STATE_ABOVE"); }, 2000));
+    window->runAction(ToggleAlwaysOnTop);
+    EXPECT_TRUE(waitUntil([&] { return !holds(windowStates(window->winId()), "_NET_WM_STATE_ABOVE"); }, 2000));
+    QSettings().clear();
 }
