@@ -2,6 +2,9 @@
 // The crash handler and its files in the data folder: a dump, a crash text and the marker
 // "crash_pending.txt" that names the text. installCrashHandler and takePendingCrashReport run on
 // the GUI thread during start-up; the handler itself runs on whichever thread crashed.
+//   CrashHandler.cpp         installCrashHandler: the folder, the version, pruning old files
+//   CrashHandler_Filter.cpp  the crash filter: the dump and the crash text
+//   CrashHandler_Marker.cpp  takePendingCrashReport
 #include <string>
 
 namespace CorvelaneVideo {

@@ -1,6 +1,10 @@
 // Turning a decoded FFmpeg picture in system memory into the one VideoFrame layout, and the
 // colour tags that describe it. Pure functions on caller-owned values: any thread, no shared
 // state; the decoding thread calls them for every picture it delivers.
+//   FrameConversion.cpp             convertToVideoFrame: the choice of path
+//   FrameConversion_AnyLayout.cpp   convertAnyToVideoFrame, the general path
+//   FrameConversion_ColourTags.cpp  applyColourTags
+//   detail/DirectCopy.cpp, detail/SwscaleConversion.cpp: the direct and the libswscale paths
 #pragma once
 
 #include "media/picture/VideoFrame.h"

@@ -3,6 +3,15 @@
 // tick. Everything public runs on the GUI thread; the only other thread inside is the audio
 // worker, which touches nothing but its request fields (under workerMutex) and the engine. The
 // controller owns the engine and the decoder; the sink is borrowed and must outlive it.
+//   PlaybackController.cpp              construction, the clock and the transport: open, close,
+//                                       play, pause, stop
+//   PlaybackController_Seeking.cpp      seeks with key-frame snapping, the frame step, the speed
+//                                       and the hardware-decoding switch
+//   PlaybackController_Tick.cpp         the tick: worker results, A-B repeat, pacing, the end
+//   PlaybackController_Sound.cpp        the audio worker, the sound start, volume and settings
+//   PlaybackController_Subtitles.cpp    subtitle tracks and files, their loads and the delay
+//   PlaybackController_Diagnostics.cpp  the seek log (SeekLogScope too), stutter, stalls and
+//                                       the problem reports
 #pragma once
 
 #include "media/decoder/VideoDecoder.h"

@@ -2,6 +2,15 @@
 // count) or as IEC 61937 bursts. Not locked: the owner calls open, seek, rewind, setTrackRange and
 // close while no thread reads it, and read from one thread at a time; setSpeed may come from any
 // thread. The decoder owns its FFmpeg state; format() stays at one address for its life.
+//   AudioFileDecoder.cpp          open, close, read, the switches and the read-outs
+//   AudioFileDecoder_Seeking.cpp  rewind, seek, setTrackRange and the demuxer's repositioning
+//   detail/ (steps on the decoder's Impl, declared in detail/Operations.h and detail/Seams.h):
+//     AudioFileDecoder_Open.cpp         opening and closing the stream, describing the source
+//     AudioFileDecoder_DecodePcm.cpp    decoding and resampling into PCM blocks
+//     AudioFileDecoder_Dsd.cpp          DSD sources through the DsdConverter
+//     AudioFileDecoder_Iec61937.cpp     IEC 61937 passthrough bursts
+//     AudioFileDecoder_StereoFold.cpp   the stereo fold of wide streams
+//     AudioFileDecoder_TimeStretch.cpp  the speed stage
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,13 @@
 // thread at a time; pause, the volume and mute setters, state, positionFrames, lengthFrames and
 // the stream-end reads may come from the GUI thread meanwhile. The engine owns its output (moved
 // in, destroyed last), its two decoders and its decode thread.
+//   AudioEngine.cpp             construction, open, stop, close and the read-outs
+//   AudioEngine_Start.cpp       the output start, the decode thread, the reopen at a position
+//   AudioEngine_Fallbacks.cpp   after a start: the DSD and passthrough fallbacks, the status
+//   AudioEngine_Transport.cpp   pause, seek and restart
+//   AudioEngine_DecodeLoop.cpp  the decode thread's loop and the ring writes
+//   AudioEngine_AutoTrim.cpp    the peak scan's results and the trim they give
+//   AudioEngine_Settings.cpp    volume, mute, crossfeed, passthrough, device, mode, output gain
 #pragma once
 
 #include <array>

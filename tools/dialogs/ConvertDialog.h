@@ -1,6 +1,9 @@
 // The tool window for the batch conversion of media files. GUI thread; one detached worker
 // converts the listed files one after another and reaches the dialog only through queued,
 // QPointer-guarded calls. It shares only the stop flag, which the destructor raises.
+//   ConvertDialog.cpp        the controls, the file list and the output folder
+//   ConvertDialog_Batch.cpp  the batch job, its worker and its progress and results
+//   ConvertedOutputPath.cpp  convertedOutputPath
 #pragma once
 
 #include "tools/convert/ConvertJob.h"

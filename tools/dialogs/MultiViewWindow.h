@@ -2,6 +2,9 @@
 // one control bar drives them all and only the selected tile is heard. GUI thread. Each tile
 // record owns its controller (which owns its sound output); the destructor deletes every
 // controller, ending their threads, before the frames they present to go.
+//   MultiViewWindow.cpp           the controls, the tiles and their grid, maximised, full screen
+//   MultiViewWindow_Playback.cpp  loading files, the transport, the selected tile, the menus
+//   MultiViewWindow_Input.cpp     mouse, keys, drops and closing
 #pragma once
 
 #include "sound/output/IAudioBackend.h"

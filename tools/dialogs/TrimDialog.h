@@ -1,6 +1,8 @@
 // The tool window that cuts a clip or extracts the sound by stream copy. GUI thread; its job
 // runs on a detached thread that reaches the dialog only through queued, QPointer-guarded
 // calls and shares only the stop flag, which the destructor raises.
+//   TrimDialog.cpp      the controls, the times, the tracks and the output path
+//   TrimDialog_Job.cpp  the job, its worker, progress and result
 #pragma once
 
 #include "media/probe/MediaInfo.h"

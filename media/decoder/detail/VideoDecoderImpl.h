@@ -2,6 +2,12 @@
 // queueMutex guards the queue, the request and the state flags; keyFrameMutex the key-frame
 // times; timingMutex the seek timing line; the counters and hardwarePictures are atomics.
 // Everything else belongs to the decode thread once start() has run.
+//   VideoDecoder.cpp                the public calls, the queue and the seek requests
+//   VideoDecoder_Open.cpp           opening the file: stream properties, key-frame index
+//   VideoDecoder_Hardware.cpp       opening the codec, hardware decoding and its fallback
+//   VideoDecoder_DecodeLoop.cpp     the decode thread: its loop, seeks, reading, end of input
+//   VideoDecoder_DeliverFrame.cpp   a decoded picture's time, conversion and queueing
+//   VideoDecoder_Av1.cpp            AV1 through dav1d
 #pragma once
 
 #include "media/decoder/DecoderCalls.h"

@@ -1,5 +1,9 @@
 // DXGI's objects over the display configuration: the device's DXGI side, adapters, outputs, the
 // factory and swap chains for windows. GUI thread.
+//   DxgiObjects.cpp              DxgiDevice, Adapter's parent and outputs, Output, Factory and
+//                                SwapChain
+//   DxgiObjects_AdapterList.cpp  the adapter list: AdapterFactory, Adapter::GetDesc1 and
+//                                CreateDXGIFactory1
 #pragma once
 
 #include "platform/gpu/Dxgi.h"

@@ -59,7 +59,7 @@ struct D3D11Presenter::Impl {
     VideoFrame keptFrame;
     bool hasKeptFrame = false;
 
-    // Device creation (PresenterDevice.cpp).
+    // Device creation (D3D11Presenter_Device.cpp).
     bool createDevice(win::HWND window, int width, int height, bool warp, std::string& error);
     bool createRenderTarget();
     void releaseAll();

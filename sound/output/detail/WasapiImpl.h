@@ -2,6 +2,12 @@
 // render thread. Lock order: statusMutex before the registry's mutex, keyMutex before the
 // registry's mutex. Once abandoned is set (under statusMutex) the render thread writes nothing of
 // the engine's (state byte, registry, ring) again; a stuck Impl is never freed.
+//   WasapiSharedBackend.cpp                   the controlling side: the backend's calls, start
+//                                             with its handshake, stop, commands to the render
+//                                             thread and the giving up of a stuck one
+//   WasapiSharedBackend_RenderThreadOpen.cpp  the render thread's body and opening: endpoint,
+//                                             client, stream format, status, the start report
+//   WasapiSharedBackend_RenderLoop.cpp        the render thread's loop that feeds the device
 #pragma once
 
 #include "platform/audio/Events.h"
