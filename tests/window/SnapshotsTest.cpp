@@ -216,8 +216,9 @@ INSTANTIATE_TEST_SUITE_P(Table, ContactSheetResult,
 
 TEST_F(SnapshotWindow, ClosingTheWindowMidJobLeavesTheJobsToEndAlone)
 {
-    // Counted with no window: a sanitizer's runtime starts a thread of its own at the first one
-    // the process makes, and that one stays.
+    // Counted once a window has shown a picture and gone: the GL driver's and the sanitizer's
+    // threads stay for the whole process.
+    openAndShowAPicture("window/grey.mkv");
     window.reset();
     std::thread([] {}).join();
     waitUntil([] { return false; }, 500);
