@@ -166,7 +166,18 @@ TEST_F(SnapshotWindow, AContactSheetReportsItsProgressAndItsFile)
     EXPECT_EQ(bannerText(), "A contact sheet is already being made");
     EXPECT_EQ(messageMs(), 1800);
 
-    ASSERT_TRUE(waitUntil([&] { return jobsDone(); }, 20000));
+    // The renderer's progress reaches the message line while the sheet is made.
+    bool progressShown = false;
+    auto isProgress = [](const QString& text) {
+        return text.startsWith("Contact sheet: ") && text.endsWith(" of 12…") && text != "Contact sheet: 0 of 12…";
+    };
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            progressShown = progressShown || isProgress(bannerText());
+            return jobsDone();
+        },
+        20000));
+    EXPECT_TRUE(progressShown);
     EXPECT_EQ(bannerText(), "Contact sheet saved: " + QDir::toNativeSeparators(path));
     EXPECT_EQ(messageMs(), 6000);
     EXPECT_TRUE(QImageReader(path).canRead());

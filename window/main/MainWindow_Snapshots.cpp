@@ -109,7 +109,9 @@ void MainWindow::contactSheetProgress(int done, int total)
 {
     // Progress queued behind the result finds the flag already clear.
     if (contactSheetRunning)
-        showMessage(translateUi(QStringLiteral("Contact sheet: %1 of %2…")).arg(QString::number(done), QString::number(total)), 0);
+        showMessage(translateUi(QStringLiteral("Contact sheet: %1 of %2…"))
+                        .arg(QString::number(done), QString::number(total)),
+                    0);
 }
 
 void MainWindow::contactSheetDone(bool made, bool written, const QString& path)

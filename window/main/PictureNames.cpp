@@ -79,7 +79,9 @@ QString snapshotFileName(const QString& folder, const QString& baseName, const Q
 {
     return firstFreeName(
         translateUi(QStringLiteral("%1/%2 %3.png")).arg(folder, baseName, stamp),
-        [&](int n) { return translateUi(QStringLiteral("%1/%2 %3 (%4).png")).arg(folder, baseName, stamp, QString::number(n)); },
+        [&](int n) {
+            return translateUi(QStringLiteral("%1/%2 %3 (%4).png")).arg(folder, baseName, stamp, QString::number(n));
+        },
         reserved);
 }
 
@@ -87,7 +89,9 @@ QString contactSheetFileName(const QString& folder, const QString& baseName, con
 {
     return firstFreeName(
         translateUi(QStringLiteral("%1/%2 contact sheet.png")).arg(folder, baseName),
-        [&](int n) { return translateUi(QStringLiteral("%1/%2 contact sheet (%3).png")).arg(folder, baseName, QString::number(n)); },
+        [&](int n) {
+            return translateUi(QStringLiteral("%1/%2 contact sheet (%3).png")).arg(folder, baseName, QString::number(n));
+        },
         reserved);
 }
 
