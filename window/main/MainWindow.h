@@ -6,7 +6,8 @@
 // Files: MainWindow.cpp (construction, settings, show, resize, close, destruction),
 // MainWindow_Pages.cpp (pages, top bar, messages, track lists), MainWindow_Opening.cpp
 // (opening files, drops, the hand-off receiver), MainWindow_Actions.cpp (the player's actions
-// and the entry points of the panels, menus and tools).
+// and the entry points of the panels, menus and tools), MainWindow_Snapshots.cpp (the snapshot
+// and contact-sheet jobs).
 #pragma once
 
 #include "library/pages/Sidebar.h"
@@ -24,6 +25,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
+#include <QSet>
 #include <QTimer>
 
 #include <atomic>
@@ -169,8 +171,18 @@ public:
     void idleCheck();
     bool filterMouse(QObject* watched, QMouseEvent* event);
     bool filterKey(QKeyEvent* event);
-    // Filled in by the snapshot tools and the player menus of the window.
+    // The snapshot and contact-sheet jobs (MainWindow_Snapshots.cpp): names chosen and reserved
+    // here, the work on a detached thread that holds only copies, the results back through the
+    // window's guard.
     void makeSnapshot();
+    static void runSnapshot(QPointer<MainWindow> window, std::shared_ptr<const VideoFrame> picture, QString path);
+    void snapshotDone(bool saved, const QString& path);
+    static void runContactSheet(QPointer<MainWindow> window, std::shared_ptr<std::atomic<bool>> stop,
+                                std::wstring video, QString path, int columns, int rows);
+    void contactSheetProgress(int done, int total);
+    void contactSheetDone(bool made, bool written, const QString& path);
+    // Files that running jobs will write: taken for the next name, though not on disk yet.
+    QSet<QString> reservedPictureNames;
     // The platform tool tip at the mouse pointer; the text stays readable for tests.
     void showToolTip(const QString& text);
     QString lastToolTip;

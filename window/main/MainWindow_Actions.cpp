@@ -371,10 +371,8 @@ void MainWindow::syncSoundSettings()
     QSettings().setValue(settingKeys::kSound, QString::fromStdString(soundSettingsToText(controller->soundSettings)));
 }
 
-// Snapshots, contact sheets and deleting from disk are entry points that their own parts of the
-// window fill in; until then they leave everything as it is.
-void MainWindow::makeSnapshot() {}
-void MainWindow::makeContactSheet(int, int) {}
+// Deleting from disk is an entry point that its own part of the window fills in; until then it
+// leaves everything as it is.
 void MainWindow::deleteFromDisk(const QString&) {}
 
 }  // namespace CorvelaneVideo
