@@ -4,6 +4,7 @@
 #include "library/database/LibraryDatabase.h"
 #include "library/database/LibraryPath.h"
 #include "library/service/LibraryService.h"
+#include "platform/text/Paths.h"
 #include "window/main/MainWindow.h"
 #include "window/main/NaturalOrder.h"
 
@@ -257,4 +258,27 @@ TEST(ElapsedMs, OneClockForEveryThreadThatNeverGoesBack)
         thread.join();
     EXPECT_FALSE(backwards);
     EXPECT_GE(elapsedMs(), 0);
+}
+
+// Names outside ASCII travel between the window's wide strings and paths whole (building a path
+// from a wide string directly throws for them).
+TEST_F(Opening, NamesOutsideAsciiOpenAndFindTheirNeighbours)
+{
+    const fs::path first = clip(reinterpret_cast<const char*>(u8"Épisode 1 — café.mkv"));
+    const fs::path second = clip(reinterpret_cast<const char*>(u8"Épisode 2 日本.mkv"));
+    addItem(first, "one");
+    addItem(second, "two");
+    const std::int64_t id = database().createPlaylist("Accents");
+    ASSERT_TRUE(database().addToPlaylist(id, {libraryPath(first), libraryPath(second)}));
+    EXPECT_TRUE(window->playPlaylist(id, 0));
+    EXPECT_EQ(window->currentPath, platform::pathToWide(first));
+    EXPECT_EQ(window->neighbourFile(+1), platform::pathToWide(second));
+
+    window->playQueue.clear();
+    EXPECT_EQ(window->neighbourFile(+1), platform::pathToWide(second));
+    window->currentPath = platform::pathToWide(second);
+    EXPECT_EQ(window->neighbourFile(-1), platform::pathToWide(first));
+
+    const fs::path list = textFile(reinterpret_cast<const char*>(u8"liste été.m3u"), second.string() + "\n");
+    EXPECT_TRUE(window->importPlaylistFile(QString::fromStdString(list.string())));
 }

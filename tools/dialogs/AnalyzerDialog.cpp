@@ -1,3 +1,4 @@
+#include "platform/text/Paths.h"
 #include "tools/dialogs/AnalyzerDialog.h"
 
 #include "i18n/Translate.h"
@@ -73,7 +74,7 @@ void AnalyzerDialog::analyze(const std::wstring& path, const PlaybackStats& stat
     const QString fileName = QFileInfo(QString::fromStdWString(path)).fileName();
     QPointer<AnalyzerDialog> guard(this);
     startDetachedJob([guard, serial, path, fileName, stats] {
-        const MediaInfo info = probeMedia(std::filesystem::path(path), true);
+        const MediaInfo info = probeMedia(platform::pathFromWide(path), true);
         QString report = buildAnalysisText(info, fileName, stats);
         postToGuiFor(guard, [serial, report = std::move(report)](AnalyzerDialog* dialog) {
             dialog->setReport(serial, report);

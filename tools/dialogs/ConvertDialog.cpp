@@ -1,3 +1,4 @@
+#include "platform/text/Paths.h"
 #include "tools/dialogs/ConvertDialog.h"
 
 #include "i18n/Translate.h"
@@ -28,7 +29,7 @@ QString ui(const char* text) { return translateUi(QString::fromUtf8(text)); }
 std::filesystem::path comparable(std::wstring path)
 {
     std::replace(path.begin(), path.end(), L'\\', L'/');
-    return std::filesystem::path(path);
+    return platform::pathFromWide(path);
 }
 
 QComboBox* comboOf(QWidget* parent, const std::vector<std::pair<const char*, QVariant>>& items)

@@ -1,3 +1,4 @@
+#include "platform/text/Paths.h"
 #include "tools/dialogs/ConvertDialog.h"
 
 #include "i18n/Translate.h"
@@ -60,7 +61,7 @@ void ConvertDialog::start()
     if (!batch.folder.empty()) {
         // A folder that cannot be made shows up as each job's failure to create its file.
         std::error_code ignored;
-        std::filesystem::create_directories(batch.folder, ignored);
+        std::filesystem::create_directories(platform::pathFromWide(batch.folder), ignored);
     }
     running = true;
     stopFlag->store(false);

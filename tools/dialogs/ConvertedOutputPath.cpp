@@ -1,3 +1,4 @@
+#include "platform/text/Paths.h"
 #include "tools/dialogs/ConvertDialog.h"
 
 #include <filesystem>
@@ -63,16 +64,16 @@ bool somethingAt(const std::filesystem::path& candidate)
 
 std::wstring convertedOutputPath(const std::wstring& source, const std::wstring& folder, int preset)
 {
-    const std::filesystem::path directory(folder.empty() ? parentOf(source) : folder);
+    const std::filesystem::path directory = platform::pathFromWide(folder.empty() ? parentOf(source) : folder);
     const std::wstring stem = stemOf(source);
     const std::wstring extension = extensionFor(preset);
-    std::filesystem::path candidate = directory / (stem + L" (converted)" + extension);
+    std::filesystem::path candidate = directory / platform::pathFromWide(stem + L" (converted)" + extension);
     for (int n = 2; somethingAt(candidate); ++n) {
         if (n >= 1000)
             return {};
-        candidate = directory / (stem + L" (converted) (" + std::to_wstring(n) + L")" + extension);
+        candidate = directory / platform::pathFromWide(stem + L" (converted) (" + std::to_wstring(n) + L")" + extension);
     }
-    return candidate.wstring();
+    return platform::pathToWide(candidate);
 }
 
 }  // namespace CorvelaneVideo

@@ -1,3 +1,4 @@
+#include "platform/text/Paths.h"
 #include "tools/dialogs/TrimDialog.h"
 
 #include "i18n/Translate.h"
@@ -36,11 +37,11 @@ QString TrimDialog::outputRefusal(const QString& output) const
 {
     if (output.isEmpty())
         return ui("Choose where to save.");
-    const std::filesystem::path target(output.toStdWString());
+    const std::filesystem::path target = platform::pathFromUtf16(output.toStdU16String());
     if (somethingAt(target))
         return ui("This file already exists: choose another name.");
     std::error_code error;
-    if (std::filesystem::equivalent(target, std::filesystem::path(path), error))
+    if (std::filesystem::equivalent(target, platform::pathFromWide(path), error))
         return ui("You cannot save over the source file.");
     return {};
 }

@@ -1,5 +1,6 @@
 // Opening a file, playlists and playlist files, the previous and next files, auto-next, the Open
 // dialog, drops, and the receiving end of a second start's hand-off.
+#include "platform/text/Paths.h"
 #include "window/main/MainWindow.h"
 
 #include "i18n/Translate.h"
@@ -84,7 +85,7 @@ bool MainWindow::openFile(const QString& path)
     controller->setVolume(volume);
     cancelAutoNext();
 
-    const ResumePoint resume = playHistory->beginFile(currentPath, controller->mediaInfo);
+    const ResumePoint resume = playHistory->beginFile(platform::pathFromWide(currentPath), controller->mediaInfo);
     if (resume.subtitleTrack != -2)
         controller->selectSubtitleTrack(resume.subtitleTrack);
     if (resume.resume > 0) {
@@ -185,7 +186,7 @@ bool MainWindow::takePlayRequest(const QString& path)
 bool MainWindow::importPlaylistFile(const QString& path)
 {
     const QFileInfo file(path);
-    const std::vector<std::string> entries = readM3u(std::filesystem::path(path.toStdWString()));
+    const std::vector<std::string> entries = readM3u(platform::pathFromUtf16(path.toStdU16String()));
     if (entries.empty()) {
         showError(translateUi(QStringLiteral("The playlist “%1” has no entries.")).arg(file.fileName()));
         return false;
@@ -212,7 +213,7 @@ bool MainWindow::playPlaylist(qint64 playlistId, int index)
     for (std::size_t i = static_cast<std::size_t>(index); i < paths.size(); ++i) {
         const std::filesystem::path file = pathFromLibraryPath(paths[i]);
         if (existsOnDisk(file))
-            return openFile(QString::fromStdWString(file.wstring()));
+            return openFile(QString::fromStdU16String(platform::pathToUtf16(file)));
     }
     showError(translateUi(QStringLiteral("The playlist has no file that can be opened.")));
     return false;
@@ -228,7 +229,7 @@ MainWindow::Neighbours MainWindow::neighbourFiles()
 {
     if (currentPath.empty())
         return {};
-    const std::string current = libraryPath(std::filesystem::path(currentPath));
+    const std::string current = libraryPath(platform::pathFromWide(currentPath));
     if (!playQueue.empty()) {
         const auto found = std::find(playQueue.begin(), playQueue.end(), current);
         if (found != playQueue.end()) {
@@ -246,9 +247,9 @@ MainWindow::Neighbours MainWindow::neighbourFiles()
         return {};
     Neighbours both;
     if (found != items.begin())
-        both.previous = pathFromLibraryPath((found - 1)->path).wstring();
+        both.previous = platform::pathToWide(pathFromLibraryPath((found - 1)->path));
     if (found + 1 != items.end())
-        both.next = pathFromLibraryPath((found + 1)->path).wstring();
+        both.next = platform::pathToWide(pathFromLibraryPath((found + 1)->path));
     return both;
 }
 
@@ -259,7 +260,7 @@ std::wstring MainWindow::queueNeighbour(long at, int direction) const
     for (long i = at + direction; i >= 0 && i < size; i += direction) {
         const std::filesystem::path file = pathFromLibraryPath(playQueue[static_cast<std::size_t>(i)]);
         if (existsOnDisk(file))
-            return file.wstring();
+            return platform::pathToWide(file);
     }
     return {};
 }
@@ -305,11 +306,11 @@ void MainWindow::autoNextTick()
 
 void MainWindow::showAutoNextCount()
 {
-    const std::filesystem::path next(autoNextPath);
+    const std::filesystem::path next = platform::pathFromWide(autoNextPath);
     const std::optional<LibraryItem> item = library->itemByPath(next);
     const QString title = item ? QString::fromStdString(item->title)
                                : QFileInfo(QString::fromStdWString(autoNextPath)).completeBaseName();
-    showMessage(translateUi(QStringLiteral("Next: %1 — in %2 s · Esc to cancel")).arg(title).arg(autoNextRemaining), 0);
+    showMessage(translateUi(QStringLiteral("Next: %1 — in %2 s · Esc to cancel")).arg(title, QString::number(autoNextRemaining)), 0);
 }
 
 void MainWindow::cancelAutoNext()

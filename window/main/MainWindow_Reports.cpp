@@ -1,5 +1,6 @@
 // About, the update check and the problem report's entry: what the report is given, when the
 // manifest is fetched and how both results reach the user.
+#include "platform/text/Paths.h"
 #include "window/main/MainWindow.h"
 
 #include "i18n/Translate.h"
@@ -141,7 +142,7 @@ QString MainWindow::diagnosticsText()
     parts << translateUi(QStringLiteral("duration %1 s")).arg(static_cast<qint64>(info.duration));
     parts << translateUi(QStringLiteral("size %1 MB")).arg(info.fileSize / 1048576);
     parts << translateUi(QStringLiteral("decoder %1")).arg(QString::fromStdString(controller->decoderDescription()));
-    parts << (isNetworkPath(std::filesystem::path(currentPath)) ? translateUi(QStringLiteral("network drive"))
+    parts << (isNetworkPath(platform::pathFromWide(currentPath)) ? translateUi(QStringLiteral("network drive"))
                                                                 : translateUi(QStringLiteral("local drive")));
     return parts.join(translateUi(QStringLiteral(", ")));
 }

@@ -1,4 +1,5 @@
 // The video menu on the picture and its favourites and playlist entries for the open file.
+#include "platform/text/Paths.h"
 #include "window/main/MainWindow.h"
 
 #include "i18n/Translate.h"
@@ -114,7 +115,7 @@ void MainWindow::showVideoMenu(const QPoint& globalPoint)
 
 void MainWindow::addPlaylistMenu(QMenu& menu)
 {
-    const std::filesystem::path path(currentPath);
+    const std::filesystem::path path = platform::pathFromWide(currentPath);
     if (const std::optional<LibraryItem> item = library->itemByPath(path)) {
         const bool favourite = item->favorite;
         QAction* action = menu.addAction(favourite ? ui("Remove from favorites") : ui("Add to favorites"));
