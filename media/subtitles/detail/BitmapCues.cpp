@@ -75,11 +75,16 @@ bool EventStarts::nextAfter(double start, double& next) const
 
 double settledEnd(const SubtitleCue& cue, const CueEnd& end, const EventStarts& events)
 {
+    return settledEnd(cue.start, cue.end, end, events);
+}
+
+double settledEnd(double start, double end, const CueEnd& kind, const EventStarts& events)
+{
     double next = 0.0;
-    const bool haveNext = end.bitmap && events.nextAfter(cue.start, next);
-    if (end.open)
-        return haveNext ? next : cue.start + kOpenCueSeconds;
-    return haveNext ? std::min(cue.end, next) : cue.end;
+    const bool haveNext = kind.bitmap && events.nextAfter(start, next);
+    if (kind.open)
+        return haveNext ? next : start + kOpenCueSeconds;
+    return haveNext ? std::min(end, next) : end;
 }
 
 }  // namespace CorvelaneVideo::detail

@@ -44,5 +44,7 @@ constexpr double kOpenCueSeconds = 3.0;
 // The end CUE is shown until: a bitmap cue ends at the next event at the latest (at once when it
 // is open); an open cue with no later event, and any open text cue, lasts 3 s.
 double settledEnd(const SubtitleCue& cue, const CueEnd& end, const EventStarts& events);
+// The same for a cue from START to END as read.
+double settledEnd(double start, double end, const CueEnd& kind, const EventStarts& events);
 
 }  // namespace CorvelaneVideo::detail

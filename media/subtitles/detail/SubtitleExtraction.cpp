@@ -16,6 +16,7 @@ extern "C" {
 #include <atomic>
 #include <cfloat>
 #include <limits>
+#include <numeric>
 #include <thread>
 #include <unordered_map>
 
@@ -301,10 +302,18 @@ void SubtitleExtraction::readPass(bool secondPass)
     }
 }
 
-void SubtitleExtraction::appendCue(SubtitleCue cue, CueEnd end)
+// A text cue's end is settled as it is read; a bitmap cue's waits for the events after it.
+void SubtitleExtraction::appendCue(SubtitleCue cue, CueEnd kind)
 {
-    out_.cues.push_back(std::move(cue));
-    ends_.push_back(end);
+    const double end = cue.end;
+    cue.end = settledEnd(cue.start, end, kind, events_);
+    ends_.push_back({kind, end});
+    try {
+        out_.cues.push_back(std::move(cue));
+    } catch (const std::bad_alloc&) {
+        ends_.pop_back();  // the two stay side by side for what is kept of the track
+        throw;
+    }
 }
 
 void SubtitleExtraction::decodeSubtitlePacket(AVPacket& packet, double packetTime)
@@ -365,13 +374,57 @@ void SubtitleExtraction::decodeSubtitlePacket(AVPacket& packet, double packetTim
     }
 }
 
-SubtitleTrackData SubtitleExtraction::settledCopy() const
+// The cues read since the last sort go to their places among the sorted ones: by start, ties
+// in the order read, as a stable sort of all cues in reading order would put them. Only the
+// sorted cues after the earliest new start move.
+void SubtitleExtraction::sortNewCues()
 {
-    SubtitleTrackData copy = out_;
-    for (std::size_t i = 0; i < copy.cues.size(); ++i)
-        copy.cues[i].end = settledEnd(copy.cues[i], ends_[i], events_);
-    copy.sortCues();
-    return copy;
+    std::vector<SubtitleCue>& cues = out_.cues;
+    const std::size_t count = cues.size();
+    if (sortedCues_ >= count)
+        return;
+    std::vector<std::size_t> fresh(count - sortedCues_);
+    std::iota(fresh.begin(), fresh.end(), sortedCues_);
+    std::stable_sort(fresh.begin(), fresh.end(),
+                     [&](std::size_t a, std::size_t b) { return cues[a].start < cues[b].start; });
+    const auto sortedEnd = cues.begin() + static_cast<std::ptrdiff_t>(sortedCues_);
+    const auto firstMoved = std::upper_bound(cues.begin(), sortedEnd, cues[fresh.front()].start,
+                                             [](double start, const SubtitleCue& cue) { return start < cue.start; });
+    const auto from = static_cast<std::size_t>(firstMoved - cues.begin());
+    const bool inPlace = from == sortedCues_ && std::is_sorted(fresh.begin(), fresh.end());
+    if (!inPlace) {
+        std::vector<SubtitleCue> merged;
+        std::vector<ReadEnd> mergedEnds;
+        merged.reserve(count - from);
+        mergedEnds.reserve(count - from);
+        auto take = [&](std::size_t i) {
+            merged.push_back(std::move(cues[i]));
+            mergedEnds.push_back(ends_[i]);
+        };
+        std::size_t old = from;
+        auto next = fresh.begin();
+        while (old < sortedCues_ || next != fresh.end()) {
+            if (next != fresh.end() && (old == sortedCues_ || cues[*next].start < cues[old].start))
+                take(*next++);
+            else
+                take(old++);
+        }
+        std::move(merged.begin(), merged.end(), cues.begin() + static_cast<std::ptrdiff_t>(from));
+        std::copy(mergedEnds.begin(), mergedEnds.end(), ends_.begin() + static_cast<std::ptrdiff_t>(from));
+    }
+    sortedCues_ = count;
+}
+
+// Bitmap ends against every event read so far; the track's largest duration with them.
+void SubtitleExtraction::settleBitmapEnds()
+{
+    out_.maxCueDuration = 0.0;
+    for (std::size_t i = 0; i < out_.cues.size(); ++i) {
+        SubtitleCue& cue = out_.cues[i];
+        if (ends_[i].kind.bitmap)
+            cue.end = settledEnd(cue.start, ends_[i].end, ends_[i].kind, events_);
+        out_.maxCueDuration = std::max(out_.maxCueDuration, cue.end - cue.start);
+    }
 }
 
 void SubtitleExtraction::publishPartialTrack(double from, double to)
@@ -384,16 +437,17 @@ void SubtitleExtraction::publishPartialTrack(double from, double to)
         return;
     lastPublication_ = now;
     cuesAtPublication_ = out_.cues.size();
-    SubtitleTrackData copy = settledCopy();
-    progress_(copy, from, to, false);
+    sortNewCues();
+    settleBitmapEnds();
+    progress_(out_, from, to, false);
 }
 
 void SubtitleExtraction::settleEnds()
 {
-    for (std::size_t i = 0; i < out_.cues.size(); ++i)
-        out_.cues[i].end = settledEnd(out_.cues[i], ends_[i], events_);
+    sortNewCues();
+    settleBitmapEnds();
     ends_.clear();
-    out_.sortCues();
+    sortedCues_ = 0;
     removeDuplicateCues(out_.cues);
 }
 

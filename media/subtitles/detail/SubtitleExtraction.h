@@ -1,6 +1,7 @@
 // One extraction of an embedded subtitle stream: its FFmpeg input, decoder and packet, the track
 // being filled and the bookkeeping of its passes. Lives on the calling thread for one call of
-// extractEmbeddedSubtitles and frees its FFmpeg contexts on every way out.
+// extractEmbeddedSubtitles and frees its FFmpeg contexts on every way out. The track is kept
+// sorted at each publication and handed to the callback itself, so its pictures exist once.
 #pragma once
 
 #include "media/subtitles/EmbeddedSubtitles.h"
@@ -60,9 +61,16 @@ private:
     void readPass(bool secondPass);
     void pace();
     bool rewindToBeginning();
-    void appendCue(SubtitleCue cue, CueEnd end);
+    // A cue's end as read, which later events may still cut.
+    struct ReadEnd {
+        CueEnd kind;
+        double end = 0.0;
+    };
+
+    void appendCue(SubtitleCue cue, CueEnd kind);
     void adoptDecoderSize();
-    SubtitleTrackData settledCopy() const;
+    void sortNewCues();
+    void settleBitmapEnds();
     void settleEnds();
     void finish(bool complete);
 
@@ -85,7 +93,8 @@ private:
     double start_ = 0.0;
     double windowStart_ = 0.0;
     double windowEnd_ = 0.0;
-    std::vector<CueEnd> ends_;  // beside out_.cues, in the order read
+    std::vector<ReadEnd> ends_;  // beside out_.cues, in their order
+    std::size_t sortedCues_ = 0;  // out_.cues before this are in their final order
     EventStarts events_;
     // The first style of each name in the decoder's header, for the ASS events.
     std::unordered_map<std::string, std::int32_t> styleIndex_;
