@@ -1,6 +1,8 @@
 // Subtitle painting against libass on the same cue: painting a two-line cue into a 1080p overlay
-// (ours: one renderSubtitleOverlay; peer: the per-frame cost of ffmpeg's "subtitles" filter on a
-// 1080p BGRA stream, the same stream without the filter subtracted). And the renderer's cost of
+// (ours: the CPU time of one renderSubtitleOverlay; peer: the CPU time per frame of ffmpeg's
+// "subtitles" filter on a 1080p BGRA stream). Both are medians of several runs, and the peer's is
+// the difference between a long and a short run, each less the same stream without the filter, so
+// its start-up (font discovery, the first rendering) does not count. And the renderer's cost of
 // one tick's setSubtitleTime on a 5000-cue track while the active cue stays the same.
 #include "bench/support/Bench.h"
 
@@ -15,17 +17,21 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 namespace {
 
 using namespace CorvelaneBench;
 using namespace CorvelaneVideo;
 
-constexpr int frames = 250;
+constexpr int paintsPerRun = 100;
+constexpr int shortFrames = 100;
+constexpr int longFrames = 500;
 
 const char* cueScript =
     "[Script Info]\nScriptType: v4.00+\nPlayResX: 1920\nPlayResY: 1080\n\n"
@@ -45,6 +51,25 @@ std::filesystem::path cueFile()
     return path;
 }
 
+double medianOf(int runs, const std::function<double()>& measure)
+{
+    std::vector<double> values;
+    for (int i = 0; i < runs; ++i)
+        values.push_back(measure());
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// CPU seconds the filter adds to a run of FRAMES pictures.
+double filterCpuSeconds(const std::filesystem::path& ass, int frames)
+{
+    const std::string source = "ffmpeg -v error -nostdin -f lavfi -i color=c=black:s=1920x1080:r=25:d="
+        + std::to_string(frames / 25) + ",format=bgra -threads 1 ";
+    const double plain = commandCpuSeconds(source + "-f null -");
+    const double filtered = commandCpuSeconds(source + "-vf " + quote("subtitles=" + ass.string()) + " -f null -");
+    return filtered - plain;
+}
+
 void benchPaint()
 {
     const std::filesystem::path ass = cueFile();
@@ -55,16 +80,19 @@ void benchPaint()
     }
     const SubtitleAppearance appearance;
     OverlayImage image;
-    const double ours = bestSeconds(5, [&] {
-        for (int i = 0; i < 20; ++i)
-            renderSubtitleOverlay(track, 1.0, 1920, 1080, image, appearance, nullptr, nullptr);
-    }) / 20.0;
-
-    const std::string source = "ffmpeg -v error -nostdin -f lavfi -i color=c=black:s=1920x1080:r=25:d="
-        + std::to_string(frames / 25) + ",format=bgra -threads 1 ";
-    const double plain = bestCommandSeconds(3, source + "-f null -");
-    const double filtered = bestCommandSeconds(3, source + "-vf " + quote("subtitles=" + ass.string()) + " -f null -");
-    const double theirs = std::max(filtered - plain, 1e-9) / frames;
+    // The first painting loads the fonts, as the peer's first frame does.
+    renderSubtitleOverlay(track, 1.0, 1920, 1080, image, appearance, nullptr, nullptr);
+    const double ours = medianOf(5, [&] {
+        return cpuSeconds([&] {
+            for (int i = 0; i < paintsPerRun; ++i)
+                renderSubtitleOverlay(track, 1.0, 1920, 1080, image, appearance, nullptr, nullptr);
+        }) / paintsPerRun;
+    });
+    const double theirs = medianOf(3, [&] {
+        const double perFrame = (filterCpuSeconds(ass, longFrames) - filterCpuSeconds(ass, shortFrames))
+            / (longFrames - shortFrames);
+        return std::max(perFrame, 1e-9);
+    });
     printRatio("subtitle-paint-1080p-two-lines-time", ours * 1e3, "libass",
                theirs * 1e3, "ms");
 }
