@@ -156,17 +156,32 @@ std::vector<PinScene> pinScenes()
                            {cueAt(0, "{\\c&H0000FF&}red {\\1c&HFF0000}blue {\\c}base"),
                             cueAt(0, "user coloured", false, 1)},
                            0xd1d2609f68efdadaull));
-    {
-        PinScene s = scene("TextInsidePictureOverBitmap", {edgedStyle(40)}, {}, 0x9c1daf3abbc3f49eull);
+    // The cue alone, then over a bitmap that covers part of its pixels.
+    for (const bool withBitmap : {false, true}) {
+        PinScene s = scene(withBitmap ? "TextInsidePictureOverBitmap" : "TextInsidePictureAlone", {edgedStyle(40)}, {},
+                           withBitmap ? 0x9c1daf3abbc3f49eull : 0xc84de189f85bcfc5ull);
         s.width = 800;
         s.height = 600;
         s.textArea = PixelRect{100, 150, 600, 300};
         s.picture = PixelRect{100, 150, 600, 300};
         s.track.playResX = 600;
         s.track.playResY = 300;
-        s.track.cues = {CorvelaneTest::bitmapCue(100, 220, 400, 60, 400 * 60, 0x80402010u),
-                        cueAt(0.5, "over the bitmap")};
+        s.track.cues = {cueAt(0.5, "over the bitmap")};
+        if (withBitmap)
+            s.track.cues.push_back(CorvelaneTest::bitmapCue(100, 220, 400, 60, 400 * 60, 0x80402010u));
         s.track.sortCues();
+        scenes.push_back(std::move(s));
+    }
+    // The cue alone, then with a thin bitmap through the gap between its letters: the two share
+    // a box but no pixel.
+    for (const bool withBitmap : {false, true}) {
+        PinScene s = scene(withBitmap ? "GapAcrossBitmap" : "GapAlone", {edgedStyle()},
+                           {cueAt(0.5, "I\\h\\h\\h\\h\\h\\h\\h\\hI")},
+                           withBitmap ? 0x92aeeb12257edadeull : 0x6193c70f03dee31aull);
+        if (withBitmap) {
+            s.track.cues.push_back(CorvelaneTest::bitmapCue(318, 280, 3, 80, 3 * 80));
+            s.track.sortCues();
+        }
         scenes.push_back(std::move(s));
     }
     scenes.push_back(scene("OverlappingPositionedCues", {edgedStyle(48, 3, 2)},
