@@ -51,7 +51,7 @@ struct PaintContext {
 // pixels included, and within the image.
 QRect imagePixelsOf(const PaintContext& ctx, const QRectF& bounds)
 {
-    if (bounds.isEmpty())
+    if (bounds.isNull())
         return QRect();
     return ctx.painter.transform().mapRect(bounds).toAlignedRect().adjusted(-1, -1, 1, 1).intersected(
         QRect(0, 0, ctx.imageWidth, ctx.imageHeight));
