@@ -78,6 +78,18 @@ PinScene scene(const char* name, std::vector<SubtitleStyle> styles, std::vector<
     return s;
 }
 
+// A 1080p output with a play resolution to match and the margins of a typical styled track.
+PinScene at1080p(PinScene s)
+{
+    s.width = 1920;
+    s.height = 1080;
+    s.track.playResX = 1920;
+    s.track.playResY = 1080;
+    s.track.styles[0].marginL = s.track.styles[0].marginR = 60;
+    s.track.styles[0].marginV = 50;
+    return s;
+}
+
 const char* twoLines = "The quick brown fox jumps over the lazy dog,\\Nand {\\i1}keeps running{\\i0} until the end of the line";
 
 std::vector<PinScene> pinScenes()
@@ -85,28 +97,12 @@ std::vector<PinScene> pinScenes()
     std::vector<PinScene> scenes;
     scenes.push_back(scene("PlainSrtLine", {CorvelaneTest::plainStyle()}, {cueAt(0, "Hello, world", false)},
                            0x6828438e976fae8dull));
-    {
-        PinScene s = scene("TwoLines1080pOutlineShadow", {edgedStyle(64, 3, 1)}, {cueAt(0, twoLines)}, 0xa73989b12d767565ull);
-        s.width = 1920;
-        s.height = 1080;
-        s.track.playResX = 1920;
-        s.track.playResY = 1080;
-        s.track.styles[0].marginL = s.track.styles[0].marginR = 60;
-        s.track.styles[0].marginV = 50;
-        scenes.push_back(std::move(s));
-    }
-    {
-        // The same cue again, now under a top cue: the first cue's pixels are those it has alone.
-        PinScene s = scene("TwoLines1080pWithTopCue", {edgedStyle(64, 3, 1)},
-                           {cueAt(0, twoLines), cueAt(0.5, "{\\an8}A voice from above")}, 0x1e30f9fffa3e3485ull);
-        s.width = 1920;
-        s.height = 1080;
-        s.track.playResX = 1920;
-        s.track.playResY = 1080;
-        s.track.styles[0].marginL = s.track.styles[0].marginR = 60;
-        s.track.styles[0].marginV = 50;
-        scenes.push_back(std::move(s));
-    }
+    scenes.push_back(at1080p(scene("TwoLines1080pOutlineShadow", {edgedStyle(64, 3, 1)}, {cueAt(0, twoLines)},
+                                   0xa73989b12d767565ull)));
+    // The same cue again, now under a top cue: the first cue's pixels are those it has alone.
+    scenes.push_back(at1080p(scene("TwoLines1080pWithTopCue", {edgedStyle(64, 3, 1)},
+                                   {cueAt(0, twoLines), cueAt(0.5, "{\\an8}A voice from above")},
+                                   0x1e30f9fffa3e3485ull)));
     scenes.push_back(scene("BoldItalicUnderlineRuns", {edgedStyle()},
                            {cueAt(0, "{\\b1}Bold{\\b0} {\\i1}italic{\\i0} {\\u1}under{\\u0} plain")}, 0x441d452f37cff773ull));
     {
