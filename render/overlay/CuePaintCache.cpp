@@ -17,6 +17,12 @@ std::size_t CuePaintCache::bytesOf(const CuePaint& paint)
     return paint.pixels.size() * sizeof(std::uint32_t);
 }
 
+bool CuePaintCache::fits(const QRect& rect)
+{
+    return static_cast<std::size_t>(rect.width()) * static_cast<std::size_t>(rect.height()) * sizeof(std::uint32_t)
+        <= maxBytes;
+}
+
 const CuePaint* CuePaintCache::find(const CuePaintKey& key)
 {
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {

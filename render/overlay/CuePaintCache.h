@@ -50,6 +50,8 @@ public:
     const CuePaint* find(const CuePaintKey& key);
     // Keeps PAINT for KEY unless it alone is larger than the whole budget.
     void store(CuePaintKey key, CuePaint paint);
+    // Whether the pixels of RECT fit the budget at all.
+    static bool fits(const QRect& rect);
 
 private:
     struct Entry {

@@ -12,6 +12,7 @@
 #include <QPainterPathStroker>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -48,13 +49,22 @@ struct PaintContext {
 };
 
 // The image pixels a fill within BOUNDS (painter coordinates) may change: its antialiased edge
-// pixels included, and within the image.
+// pixels included, and within the image. Bounds beyond any number give the whole image.
 QRect imagePixelsOf(const PaintContext& ctx, const QRectF& bounds)
 {
     if (bounds.isNull())
         return QRect();
-    return ctx.painter.transform().mapRect(bounds).toAlignedRect().adjusted(-1, -1, 1, 1).intersected(
-        QRect(0, 0, ctx.imageWidth, ctx.imageHeight));
+    const QRect image(0, 0, ctx.imageWidth, ctx.imageHeight);
+    const QRectF mapped = ctx.painter.transform().mapRect(bounds);
+    if (!std::isfinite(mapped.left()) || !std::isfinite(mapped.top()) || !std::isfinite(mapped.right())
+        || !std::isfinite(mapped.bottom()))
+        return image;
+    // Clamped first: far-off text would not fit the integers of a QRect.
+    const auto clampX = [&](double x) { return std::clamp(x, -1.0, ctx.imageWidth + 1.0); };
+    const auto clampY = [&](double y) { return std::clamp(y, -1.0, ctx.imageHeight + 1.0); };
+    const QRectF near(QPointF(clampX(mapped.left()), clampY(mapped.top())),
+                      QPointF(clampX(mapped.right()), clampY(mapped.bottom())));
+    return near.toAlignedRect().adjusted(-1, -1, 1, 1).intersected(image);
 }
 
 bool touchesDirty(const PaintContext& ctx, const QRect& rect)
@@ -366,7 +376,7 @@ bool paintTextCue(PaintContext& ctx, const SubtitleCue& cue)
     ctx.touched = QRectF();
     const bool drew = paintTextCueAnew(ctx, cue, style);
     const QRect rect = imagePixelsOf(ctx, ctx.touched);
-    if (!touchesDirty(ctx, rect))
+    if (!touchesDirty(ctx, rect) && CuePaintCache::fits(rect))
         ctx.cache.store(std::move(key), CuePaint{drew, ctx.bottomStack, ctx.topStack, rect, pixelsOf(ctx, rect)});
     ctx.dirty.push_back(rect);
     return drew;
@@ -412,7 +422,8 @@ bool renderSubtitleOverlay(const SubtitleTrackData& track, double t, int width, 
         painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
         painter.setClipRect(QRect(0, 0, width, height));
         painter.translate(area.x, area.y);
-        PaintContext ctx{painter, reinterpret_cast<std::uint32_t*>(out.pixels.data()), cache, track, appearance, area, pictureRect, width, height, sx, sy};
+        PaintContext ctx{painter, reinterpret_cast<std::uint32_t*>(out.pixels.data()), cache, track, appearance,
+                         area, pictureRect, width, height, sx, sy};
         for (const std::int32_t index : active) {
             const SubtitleCue& cue = track.cues[static_cast<std::size_t>(index)];
             if (cue.isBitmap()) {

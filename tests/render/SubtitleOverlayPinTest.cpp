@@ -184,6 +184,10 @@ std::vector<PinScene> pinScenes()
                            {cueAt(0, "{\\pos(320,180)\\an5}AAAA"), cueAt(0.1, "{\\pos(330,190)\\an5}BBBB"),
                             cueAt(0.2, "{\\pos(320,185)\\an5}AAAA")},
                            0x574b9d80d93cd15eull));
+    scenes.push_back(scene("FarOffAndNearCues", {edgedStyle()},
+                           {cueAt(0, "{\\pos(1e300,1e300)}far"), cueAt(0, "{\\pos(-1e18,180)\\an6}far left"),
+                            cueAt(0, "{\\pos(1e9,180)\\an6}just far"), cueAt(0.1, "{\\an5}near")},
+                           0xe1784e19fcb798e3ull));
     scenes.push_back(scene("DrawingSkipped", {edgedStyle()}, {cueAt(0, "{\\p1}m 0 0 l 100 0 100 100{\\p0}after")},
                            0x4fe2d0f30bfc3467ull));
     scenes.push_back(scene("TagsAloneNoImage", {edgedStyle()}, {cueAt(0, "{\\an8}")}, 0x0ull));
