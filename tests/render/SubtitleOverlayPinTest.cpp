@@ -10,9 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace CorvelaneVideo;
@@ -217,6 +219,30 @@ TEST(SubtitleOverlayPin, EveryByteAsPinnedColdAndAgain)
                 std::printf("%s: 0x%llxull\n", s.name, static_cast<unsigned long long>(hash));
         }
     }
+}
+
+// A second painting thread starts with nothing kept and paints the same bytes; what the first
+// thread kept stays its own.
+TEST(SubtitleOverlayPin, AnotherThreadPaintsTheSameBytes)
+{
+    CorvelaneTest::ensureGuiApplication();
+    const std::vector<PinScene> scenes = pinScenes();
+    const PinScene& s = *std::find_if(scenes.begin(), scenes.end(), [](const PinScene& scene) {
+        return std::string(scene.name) == "TwoLines1080pOutlineShadow";
+    });
+    OverlayImage image;
+    ASSERT_TRUE(paintScene(s, image));
+    std::uint64_t otherHash = 0;
+    std::thread other([&] {
+        OverlayImage otherImage;
+        paintScene(s, otherImage);
+        paintScene(s, otherImage);
+        otherHash = hashOf(otherImage);
+    });
+    other.join();
+    EXPECT_EQ(otherHash, s.expected);
+    ASSERT_TRUE(paintScene(s, image));
+    EXPECT_EQ(hashOf(image), s.expected);
 }
 
 }  // namespace
