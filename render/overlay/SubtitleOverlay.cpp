@@ -3,6 +3,7 @@
 #include "media/subtitles/SubtitleTrack.h"
 #include "render/overlay/ActiveEvents.h"
 #include "render/overlay/CueLayout.h"
+#include "render/overlay/CuePaintCache.h"
 #include "render/settings/SubtitleAppearance.h"
 
 #include <QImage>
@@ -11,6 +12,8 @@
 #include <QPainterPathStroker>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace CorvelaneVideo {
@@ -29,6 +32,8 @@ QColor assColour(std::uint32_t colour)
 // What one painting shares between its cues.
 struct PaintContext {
     QPainter& painter;
+    std::uint32_t* pixels;  // the image's, rows of imageWidth without padding
+    CuePaintCache& cache;
     const SubtitleTrackData& track;
     const SubtitleAppearance& appearance;
     PixelRect area;
@@ -39,7 +44,33 @@ struct PaintContext {
     double sy;
     double bottomStack = 0.0;
     double topStack = 0.0;
+    QRectF touched;            // what the text cue being painted filled, in painter coordinates
+    std::vector<QRect> dirty;  // the image pixels the cues before may have changed
 };
+
+// The image pixels a fill within BOUNDS (painter coordinates) may change: its antialiased edge
+// pixels included, and within the image. Bounds beyond any number give the whole image.
+QRect imagePixelsOf(const PaintContext& ctx, const QRectF& bounds)
+{
+    if (bounds.isNull())
+        return QRect();
+    const QRect image(0, 0, ctx.imageWidth, ctx.imageHeight);
+    const QRectF mapped = ctx.painter.transform().mapRect(bounds);
+    if (!std::isfinite(mapped.left()) || !std::isfinite(mapped.top()) || !std::isfinite(mapped.right())
+        || !std::isfinite(mapped.bottom()))
+        return image;
+    // Clamped first: far-off text would not fit the integers of a QRect.
+    const auto clampX = [&](double x) { return std::clamp(x, -1.0, ctx.imageWidth + 1.0); };
+    const auto clampY = [&](double y) { return std::clamp(y, -1.0, ctx.imageHeight + 1.0); };
+    const QRectF near(QPointF(clampX(mapped.left()), clampY(mapped.top())),
+                      QPointF(clampX(mapped.right()), clampY(mapped.bottom())));
+    return near.toAlignedRect().adjusted(-1, -1, 1, 1).intersected(image);
+}
+
+bool touchesDirty(const PaintContext& ctx, const QRect& rect)
+{
+    return std::any_of(ctx.dirty.begin(), ctx.dirty.end(), [&rect](const QRect& d) { return d.intersects(rect); });
+}
 
 void paintBitmapCue(PaintContext& ctx, const SubtitleCue& cue)
 {
@@ -57,6 +88,7 @@ void paintBitmapCue(PaintContext& ctx, const SubtitleCue& cue)
     ctx.painter.save();
     ctx.painter.resetTransform();
     ctx.painter.drawImage(target, bitmap);
+    ctx.dirty.push_back(imagePixelsOf(ctx, target));
     ctx.painter.restore();
 }
 
@@ -125,13 +157,15 @@ double lineLeft(const PaintContext& ctx, const CueLayout& layout, const Subtitle
     return ctx.area.width - mR - line.width;
 }
 
-void paintBackgroundBox(QPainter& painter, const SubtitleLine& line, double x, double y, int background)
+void paintBackgroundBox(QPainter& painter, const SubtitleLine& line, double x, double y, int background,
+                        QRectF& touched)
 {
     const double pad = std::max(line.height * 0.18, 4.0);
+    const QRectF box(x - pad, y - pad * 0.35, line.width + 2.0 * pad, line.height + pad * 0.7);
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(0, 0, 0, std::clamp(background, 0, 100) * 255 / 100));
-    painter.drawRoundedRect(QRectF(x - pad, y - pad * 0.35, line.width + 2.0 * pad, line.height + pad * 0.7),
-                            pad * 0.6, pad * 0.6, Qt::AbsoluteSize);
+    painter.drawRoundedRect(box, pad * 0.6, pad * 0.6, Qt::AbsoluteSize);
+    touched |= box;
 }
 
 // The path split into its separate shapes: a subpath joins the shape whose bounds it touches
@@ -173,8 +207,11 @@ std::vector<QPainterPath> separateShapes(const QPainterPath& path)
     return shapes;
 }
 
-void fillShapes(QPainter& painter, const std::vector<QPainterPath>& shapes, const QColor& colour)
+void fillShapes(QPainter& painter, const std::vector<QPainterPath>& shapes, const QColor& colour,
+                QRectF& touched)
 {
+    for (const QPainterPath& shape : shapes)
+        touched |= shape.controlPointRect();
     if (colour.alpha() == 255 || shapes.size() < 2) {
         for (const QPainterPath& shape : shapes)
             painter.fillPath(shape, colour);
@@ -209,7 +246,7 @@ void fillShapes(QPainter& painter, const std::vector<QPainterPath>& shapes, cons
 }
 
 void paintRun(QPainter& painter, const SubtitleRun& run, const SubtitleStyle& style, QPointF baseline,
-              double outlineWidth, double shadowOffset)
+              double outlineWidth, double shadowOffset, QRectF& touched)
 {
     QPainterPath path;
     path.addText(baseline, run.font, run.text);
@@ -219,7 +256,7 @@ void paintRun(QPainter& painter, const SubtitleRun& run, const SubtitleStyle& st
         shadow.reserve(shapes.size());
         for (const QPainterPath& shape : shapes)
             shadow.push_back(shape.translated(shadowOffset, shadowOffset));
-        fillShapes(painter, shadow, assColour(style.backColour));
+        fillShapes(painter, shadow, assColour(style.backColour), touched);
     }
     if (outlineWidth > 0.0) {
         QPainterPathStroker stroker;
@@ -231,16 +268,14 @@ void paintRun(QPainter& painter, const SubtitleRun& run, const SubtitleStyle& st
         outline.reserve(shapes.size());
         for (const QPainterPath& shape : shapes)
             outline.push_back(stroker.createStroke(shape));
-        fillShapes(painter, outline, assColour(style.outlineColour));
+        fillShapes(painter, outline, assColour(style.outlineColour), touched);
     }
-    fillShapes(painter, shapes, run.colour);
+    fillShapes(painter, shapes, run.colour, touched);
 }
 
 // True when the cue painted anything.
-bool paintTextCue(PaintContext& ctx, const SubtitleCue& cue)
+bool paintTextCueAnew(PaintContext& ctx, const SubtitleCue& cue, const SubtitleStyle& style)
 {
-    const SubtitleStyle fallback = ctx.track.styles.empty() ? defaultSubtitleStyle() : SubtitleStyle();
-    const SubtitleStyle& style = cueStyle(ctx.track, cue, fallback);
     CueLayout layout = layoutCueText(cue, style, ctx.sy * ctx.appearance.size);
     if (layout.lines.empty())
         return false;
@@ -263,16 +298,87 @@ bool paintTextCue(PaintContext& ctx, const SubtitleCue& cue)
     for (const SubtitleLine& line : layout.lines) {
         double x = lineLeft(ctx, layout, line, horizontalClass, mL, mR);
         if (ctx.appearance.background > 0 && line.width > 0.0) {
-            paintBackgroundBox(ctx.painter, line, x, y, ctx.appearance.background);
+            paintBackgroundBox(ctx.painter, line, x, y, ctx.appearance.background, ctx.touched);
             drew = true;
         }
         for (const SubtitleRun& run : line.runs) {
-            paintRun(ctx.painter, run, style, QPointF(x, y + line.ascent), outlineWidth, shadowOffset);
+            paintRun(ctx.painter, run, style, QPointF(x, y + line.ascent), outlineWidth, shadowOffset, ctx.touched);
             drew = true;
             x += run.width;
         }
         y += line.height;
     }
+    return drew;
+}
+
+CuePaintKey paintKeyOf(const PaintContext& ctx, const SubtitleCue& cue, const SubtitleStyle& style)
+{
+    return CuePaintKey{cue.text, cue.assStyled, style, ctx.appearance, ctx.area, ctx.imageWidth,
+                       ctx.imageHeight, ctx.sx, ctx.sy, ctx.bottomStack, ctx.topStack};
+}
+
+std::uint32_t* imageRow(const PaintContext& ctx, int y)
+{
+    return ctx.pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(ctx.imageWidth);
+}
+
+// Lays a kept cue's pixels down as painting it again would: where the image is still transparent
+// they are its pixels, and where the cue left transparency the image stays. False, with the image
+// unchanged, where both hold paint: only painting anew blends those alike.
+bool layDown(PaintContext& ctx, const CuePaint& kept)
+{
+    const QRect& r = kept.rect;
+    const std::uint32_t* source = kept.pixels.data();
+    const auto rowBytes = static_cast<std::size_t>(r.width()) * sizeof(std::uint32_t);
+    if (!touchesDirty(ctx, r)) {
+        for (int y = r.top(); y <= r.bottom(); ++y, source += r.width())
+            std::memcpy(imageRow(ctx, y) + r.left(), source, rowBytes);
+        return true;
+    }
+    for (int y = r.top(); y <= r.bottom(); ++y, source += r.width()) {
+        const std::uint32_t* target = imageRow(ctx, y) + r.left();
+        for (int x = 0; x < r.width(); ++x) {
+            if (source[x] != 0 && target[x] != 0)
+                return false;
+        }
+    }
+    source = kept.pixels.data();
+    for (int y = r.top(); y <= r.bottom(); ++y, source += r.width()) {
+        std::uint32_t* target = imageRow(ctx, y) + r.left();
+        for (int x = 0; x < r.width(); ++x)
+            target[x] |= source[x];
+    }
+    return true;
+}
+
+std::vector<std::uint32_t> pixelsOf(const PaintContext& ctx, const QRect& r)
+{
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(r.width()) * static_cast<std::size_t>(r.height()));
+    std::uint32_t* target = pixels.data();
+    for (int y = r.top(); y <= r.bottom(); ++y, target += r.width())
+        std::memcpy(target, imageRow(ctx, y) + r.left(), static_cast<std::size_t>(r.width()) * sizeof(std::uint32_t));
+    return pixels;
+}
+
+// True when the cue painted anything. A cue painted before in the same setting is laid down from
+// the cache; one painted anew onto untouched transparency is kept for the next painting.
+bool paintTextCue(PaintContext& ctx, const SubtitleCue& cue)
+{
+    const SubtitleStyle fallback = ctx.track.styles.empty() ? defaultSubtitleStyle() : SubtitleStyle();
+    const SubtitleStyle& style = cueStyle(ctx.track, cue, fallback);
+    CuePaintKey key = paintKeyOf(ctx, cue, style);
+    if (const CuePaint* kept = ctx.cache.find(key); kept && layDown(ctx, *kept)) {
+        ctx.bottomStack = kept->bottomStack;
+        ctx.topStack = kept->topStack;
+        ctx.dirty.push_back(kept->rect);
+        return kept->drew;
+    }
+    ctx.touched = QRectF();
+    const bool drew = paintTextCueAnew(ctx, cue, style);
+    const QRect rect = imagePixelsOf(ctx, ctx.touched);
+    if (!touchesDirty(ctx, rect) && CuePaintCache::fits(rect))
+        ctx.cache.store(std::move(key), CuePaint{drew, ctx.bottomStack, ctx.topStack, rect, pixelsOf(ctx, rect)});
+    ctx.dirty.push_back(rect);
     return drew;
 }
 
@@ -308,13 +414,16 @@ bool renderSubtitleOverlay(const SubtitleTrackData& track, double t, int width, 
     out.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
     QImage image(out.pixels.data(), width, height, static_cast<qsizetype>(width) * 4,
                  QImage::Format_ARGB32_Premultiplied);
+    // Each painting thread keeps its own cues: the GUI thread in this program.
+    thread_local CuePaintCache cache;
     bool drew = false;
     {
         QPainter painter(&image);
         painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
         painter.setClipRect(QRect(0, 0, width, height));
         painter.translate(area.x, area.y);
-        PaintContext ctx{painter, track, appearance, area, pictureRect, width, height, sx, sy};
+        PaintContext ctx{painter, reinterpret_cast<std::uint32_t*>(out.pixels.data()), cache, track, appearance,
+                         area, pictureRect, width, height, sx, sy};
         for (const std::int32_t index : active) {
             const SubtitleCue& cue = track.cues[static_cast<std::size_t>(index)];
             if (cue.isBitmap()) {

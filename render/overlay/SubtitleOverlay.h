@@ -1,6 +1,7 @@
 // Paints the cues of a track that are active at a time into a transparent image of the output
-// size, for the presenter to blend over the picture. Pure function over its arguments, run on
-// the GUI thread; the track is only read (it is never changed once handed over).
+// size, for the presenter to blend over the picture. Run on the GUI thread; the track is only read
+// (it is never changed once handed over). Each calling thread keeps the pixels of the text cues
+// it painted (CuePaintCache) and reuses them byte for byte, so calls on any thread stay independent.
 #pragma once
 
 #include "render/overlay/OverlayImage.h"
