@@ -120,7 +120,8 @@ public:
     void showAbout();
     void checkForUpdates(bool silent);
     void showAnalyzer();
-    // The analyzer's playback figures and the open file's actions (MainWindow_Tools.cpp).
+    // The analyzer's playback figures and the tool windows (MainWindow_Tools.cpp); the file
+    // actions (MainWindow_FileActions.cpp).
     PlaybackStats currentPlaybackStats();
     void copyFilePath();
     void showInFolder();
@@ -128,6 +129,8 @@ public:
     void showTrim();
     void showConverter();
     void deleteFromDisk(const QString& path);
+    // Closes the open file for a delete: the play state stored, every reader let go.
+    void releaseOpenFile();
 
     // ---- Opening and moving between files, the key table and actions, full screen ----
     // In MainWindow_Opening.cpp, MainWindow_Actions.cpp, MainWindow_Keys.cpp (the application's
@@ -323,5 +326,7 @@ void setPanelButtonOpen(QWidget* button, bool open);
 std::int64_t elapsedMs();
 // The data folder: CORVELANE_DATA_DIR when set (even when empty), else the per-user folder.
 QString dataFolder();
+// True when PATH is no network path and its drive is a fixed local one (one with a Recycle Bin).
+bool isFixedLocalDrive(const std::u16string& path);
 
 }  // namespace CorvelaneVideo

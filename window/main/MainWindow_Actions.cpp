@@ -371,10 +371,9 @@ void MainWindow::syncSoundSettings()
     QSettings().setValue(settingKeys::kSound, QString::fromStdString(soundSettingsToText(controller->soundSettings)));
 }
 
-// Snapshots, contact sheets and deleting from disk are entry points that their own parts of the
-// window fill in; until then they leave everything as it is.
+// Snapshots and contact sheets are entry points that their own parts of the window fill in;
+// until then they leave everything as it is.
 void MainWindow::makeSnapshot() {}
 void MainWindow::makeContactSheet(int, int) {}
-void MainWindow::deleteFromDisk(const QString&) {}
 
 }  // namespace CorvelaneVideo
