@@ -87,6 +87,9 @@ public:
     bool isNarrowLayout() const;
     QPushButton* makeNavButton(const QString& text, bool checkable);
     void showError(const QString& message);
+    // The error as given, for a text already in the interface language whose words must not be
+    // taken for a message of the layers below.
+    void showErrorText(const QString& text);
     void showMessage(const QString& text, int ms);
     void refreshTrackLists();
     void updateDecoderHint();

@@ -95,8 +95,10 @@ void MainWindow::deleteFromDisk(const QString& path)
     if (wasOpen)
         releaseOpenFile();
     if (!deleteThroughShell(file)) {
-        showError(translateUi(QStringLiteral("Could not delete “%1”: %2"))
-                      .arg(name, QStringLiteral("Windows could not delete the file (it may be in use by another program).")));
+        // Not through translateError: its "in use by another program" would turn this into the
+        // advice for a busy sound device.
+        showErrorText(translateUi(QStringLiteral("Could not delete “%1”: %2"))
+                          .arg(name, QStringLiteral("Windows could not delete the file (it may be in use by another program).")));
         return;
     }
     library->database().removePathEverywhere(platform::pathFromUtf16(file));

@@ -10,6 +10,7 @@
 #include "library/playlists/M3uFiles.h"
 #include "library/service/LibraryService.h"
 #include "library/pages/WelcomeView.h"
+#include "platform/text/Paths.h"
 #include "render/widget/VideoRenderer.h"
 #include "platform/window/WinWindow.h"
 #include "window/controls/ControlBar.h"
@@ -84,7 +85,7 @@ bool MainWindow::openFile(const QString& path)
     controller->setVolume(volume);
     cancelAutoNext();
 
-    const ResumePoint resume = playHistory->beginFile(currentPath, controller->mediaInfo);
+    const ResumePoint resume = playHistory->beginFile(platform::pathFromWide(currentPath), controller->mediaInfo);
     if (resume.subtitleTrack != -2)
         controller->selectSubtitleTrack(resume.subtitleTrack);
     if (resume.resume > 0) {
@@ -185,7 +186,7 @@ bool MainWindow::takePlayRequest(const QString& path)
 bool MainWindow::importPlaylistFile(const QString& path)
 {
     const QFileInfo file(path);
-    const std::vector<std::string> entries = readM3u(std::filesystem::path(path.toStdWString()));
+    const std::vector<std::string> entries = readM3u(platform::pathFromUtf16(path.toStdU16String()));
     if (entries.empty()) {
         showError(translateUi(QStringLiteral("The playlist “%1” has no entries.")).arg(file.fileName()));
         return false;
@@ -228,7 +229,7 @@ MainWindow::Neighbours MainWindow::neighbourFiles()
 {
     if (currentPath.empty())
         return {};
-    const std::string current = libraryPath(std::filesystem::path(currentPath));
+    const std::string current = libraryPath(platform::pathFromWide(currentPath));
     if (!playQueue.empty()) {
         const auto found = std::find(playQueue.begin(), playQueue.end(), current);
         if (found != playQueue.end()) {

@@ -4,6 +4,7 @@
 
 #include "i18n/Translate.h"
 #include "media/input/NetworkPath.h"
+#include "platform/text/Paths.h"
 #include "reports/LastLines.h"
 #include "reports/ProblemReport.h"
 #include "reports/UpdateCheck.h"
@@ -141,8 +142,8 @@ QString MainWindow::diagnosticsText()
     parts << translateUi(QStringLiteral("duration %1 s")).arg(static_cast<qint64>(info.duration));
     parts << translateUi(QStringLiteral("size %1 MB")).arg(info.fileSize / 1048576);
     parts << translateUi(QStringLiteral("decoder %1")).arg(QString::fromStdString(controller->decoderDescription()));
-    parts << (isNetworkPath(std::filesystem::path(currentPath)) ? translateUi(QStringLiteral("network drive"))
-                                                                : translateUi(QStringLiteral("local drive")));
+    parts << (isNetworkPath(platform::pathFromWide(currentPath)) ? translateUi(QStringLiteral("network drive"))
+                                                                 : translateUi(QStringLiteral("local drive")));
     return parts.join(translateUi(QStringLiteral(", ")));
 }
 

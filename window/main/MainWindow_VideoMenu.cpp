@@ -5,6 +5,7 @@
 #include "library/database/LibraryPath.h"
 #include "library/pages/LibraryView.h"
 #include "library/service/LibraryService.h"
+#include "platform/text/Paths.h"
 #include "window/main/PlayerTables.h"
 #include "window/texts/TimeTexts.h"
 
@@ -114,7 +115,7 @@ void MainWindow::showVideoMenu(const QPoint& globalPoint)
 
 void MainWindow::addPlaylistMenu(QMenu& menu)
 {
-    const std::filesystem::path path(currentPath);
+    const std::filesystem::path path = platform::pathFromWide(currentPath);
     if (const std::optional<LibraryItem> item = library->itemByPath(path)) {
         const bool favourite = item->favorite;
         QAction* action = menu.addAction(favourite ? ui("Remove from favorites") : ui("Add to favorites"));
