@@ -24,7 +24,11 @@ SeamState& state()
     return instance;
 }
 
-// The descriptors in /proc/self/fd that lead to the same file as PATH.
+}  // namespace
+
+namespace seam {
+
+// The entries of /proc/self/fd that lead to the same file as PATH.
 int openDescriptorsOn(const std::filesystem::path& path)
 {
     struct stat file {};
@@ -40,10 +44,6 @@ int openDescriptorsOn(const std::filesystem::path& path)
     }
     return count;
 }
-
-}  // namespace
-
-namespace seam {
 
 void failNextDelete(DeleteFault fault)
 {
@@ -70,7 +70,7 @@ namespace detail {
 
 std::optional<seam::DeleteFault> takeDeleteFault(std::u16string_view path, win::WORD flags)
 {
-    const int descriptors = openDescriptorsOn(pathFromUtf16(path));
+    const int descriptors = seam::openDescriptorsOn(pathFromUtf16(path));
     std::lock_guard lock(state().mutex);
     state().deletes.push_back({std::u16string(path), flags, descriptors});
     return std::exchange(state().nextFault, std::nullopt);

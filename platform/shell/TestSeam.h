@@ -5,6 +5,7 @@
 
 #include "platform/text/WinTypes.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ struct ShellDelete {
     int openDescriptors = 0;
 };
 std::vector<ShellDelete> shellDeletes();
+
+// Descriptors this process holds open on the file at PATH (0 when there is none).
+int openDescriptorsOn(const std::filesystem::path& path);
 
 // No fault, an empty log.
 void resetShellSeam();

@@ -32,7 +32,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sys/stat.h>
 #include <tuple>
 
 using namespace CorvelaneVideo;
@@ -49,21 +48,6 @@ const QString kNoRecycleHint = QStringLiteral(
 QString q(const fs::path& path)
 {
     return QString::fromStdString(path.string());
-}
-
-// Descriptors of this process open on PATH.
-int descriptorsOn(const fs::path& path)
-{
-    struct stat file {};
-    if (::stat(path.c_str(), &file) != 0)
-        return 0;
-    int count = 0;
-    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
-        struct stat open {};
-        if (::stat(entry.path().c_str(), &open) == 0 && open.st_dev == file.st_dev && open.st_ino == file.st_ino)
-            ++count;
-    }
-    return count;
 }
 
 // The window on fresh settings, in a folder of the test's own whose "share" is a network
@@ -171,7 +155,7 @@ TEST_P(DeleteMatrix, AsksReleasesTheOpenFileAndForgetsOnlyWhatIsGone)
     ASSERT_TRUE(database().addToPlaylist(playlist, {libraryPath(other), libraryPath(file)}));
     if (use == Use::open) {
         ASSERT_TRUE(window->openFile(q(file)));
-        ASSERT_GT(descriptorsOn(file), 0);
+        ASSERT_GT(platform::seam::openDescriptorsOn(file), 0);
     } else {
         ASSERT_TRUE(window->openFile(q(other)));
     }
