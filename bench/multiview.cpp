@@ -108,13 +108,13 @@ Figures mpv(const std::string& file)
     const std::filesystem::path counts = mediaDir() / "multiview-drops.txt";
     std::filesystem::remove(counts);
     const std::string script = dropScript(counts);
-    std::string command;
+    std::string command = "(";
     for (int i = 0; i < kTiles; ++i) {
         const std::string geometry = "640x540+" + std::to_string(640 * (i % 3)) + "+" + std::to_string(540 * (i / 3));
         command += "mpv --no-config --hwdec=no --mute --geometry=" + geometry + " --script=" + quote(script) + " " +
                    quote(file) + " & ";
     }
-    command += "wait";
+    command += "wait)";
     Figures figures;
     figures.cpuSeconds = commandCpuSeconds(command);
     std::ifstream in(counts);
