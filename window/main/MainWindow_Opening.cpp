@@ -213,7 +213,7 @@ bool MainWindow::playPlaylist(qint64 playlistId, int index)
     for (std::size_t i = static_cast<std::size_t>(index); i < paths.size(); ++i) {
         const std::filesystem::path file = pathFromLibraryPath(paths[i]);
         if (existsOnDisk(file))
-            return openFile(QString::fromStdWString(file.wstring()));
+            return openFile(QString::fromStdU16String(platform::pathToUtf16(file)));
     }
     showError(translateUi(QStringLiteral("The playlist has no file that can be opened.")));
     return false;
@@ -247,9 +247,9 @@ MainWindow::Neighbours MainWindow::neighbourFiles()
         return {};
     Neighbours both;
     if (found != items.begin())
-        both.previous = pathFromLibraryPath((found - 1)->path).wstring();
+        both.previous = platform::pathToWide(pathFromLibraryPath((found - 1)->path));
     if (found + 1 != items.end())
-        both.next = pathFromLibraryPath((found + 1)->path).wstring();
+        both.next = platform::pathToWide(pathFromLibraryPath((found + 1)->path));
     return both;
 }
 
@@ -260,7 +260,7 @@ std::wstring MainWindow::queueNeighbour(long at, int direction) const
     for (long i = at + direction; i >= 0 && i < size; i += direction) {
         const std::filesystem::path file = pathFromLibraryPath(playQueue[static_cast<std::size_t>(i)]);
         if (existsOnDisk(file))
-            return file.wstring();
+            return platform::pathToWide(file);
     }
     return {};
 }
