@@ -1,6 +1,7 @@
 #include "platform/files/WinFiles.h"
 
 #include "platform/files/detail/FileSeamState.h"
+#include "platform/files/detail/MountTable.h"
 #include "platform/files/detail/PathPrefix.h"
 #include "platform/text/Paths.h"
 #include "platform/text/Unicode.h"
@@ -9,7 +10,8 @@
 #include <array>
 #include <cstdint>
 #include <fstream>
-#include <sstream>
+#include <string>
+#include <string_view>
 #include <sys/vfs.h>
 
 namespace win {
@@ -24,8 +26,27 @@ constexpr std::array<std::uint32_t, 5> remoteFileSystems = {
     0xFE534D42,  // SMB2
     0x01021997,  // 9P
 };
-constexpr std::uint32_t fuseFileSystem = 0x65735546;
-constexpr const char* remoteFuseType = "fuse.sshfs";  // the one FUSE file system known to be remote
+
+// The drive types that a mount's file system decides; the rest are fixed unless their disk is
+// removable. The remote names are those of the statfs values above, and the one FUSE file
+// system known to be remote.
+struct MountTypeRow {
+    std::string_view type;
+    UINT driveType;
+};
+constexpr std::array<MountTypeRow, 11> mountTypes = {{
+    {"nfs", DRIVE_REMOTE},
+    {"nfs4", DRIVE_REMOTE},
+    {"smbfs", DRIVE_REMOTE},
+    {"cifs", DRIVE_REMOTE},
+    {"smb3", DRIVE_REMOTE},
+    {"9p", DRIVE_REMOTE},
+    {"fuse.sshfs", DRIVE_REMOTE},
+    {"tmpfs", DRIVE_RAMDISK},
+    {"ramfs", DRIVE_RAMDISK},
+    {"iso9660", DRIVE_CDROM},
+    {"udf", DRIVE_CDROM},
+}};
 
 bool isDriveRoot(std::u16string_view text)
 {
@@ -33,47 +54,30 @@ bool isDriveRoot(std::u16string_view text)
            text[1] == u':';
 }
 
-// Mount points in mountinfo write blanks, tabs, newlines and backslashes as \ooo.
-std::string unescapeMountField(const std::string& field)
+bool readsOne(const std::filesystem::path& file)
 {
-    std::string out;
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        const bool escape = field[i] == '\\' && i + 3 < field.size() &&
-                            std::all_of(field.begin() + i + 1, field.begin() + i + 4,
-                                        [](char c) { return c >= '0' && c <= '7'; });
-        if (escape) {
-            out += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
-            i += 3;
-        } else {
-            out += field[i];
-        }
-    }
-    return out;
+    std::ifstream in(file);
+    char flag = 0;
+    return in.get(flag) && flag == '1';
 }
 
-// The file-system type of the mount that holds PATH, from /proc/self/mountinfo.
-std::string mountType(const std::filesystem::path& path)
+// A partition has no "removable" file of its own; its disk, the folder above it, has.
+bool isRemovableDisk(unsigned major, unsigned minor)
 {
-    std::ifstream mountinfo("/proc/self/mountinfo");
-    std::string line;
-    std::size_t bestLength = 0;
-    std::string bestType;
-    while (std::getline(mountinfo, line)) {
-        std::istringstream fields(line);
-        std::string id, parent, device, root, mountPoint;
-        fields >> id >> parent >> device >> root >> mountPoint;
-        std::string field;
-        while (fields >> field && field != "-") {
-        }
-        std::string type;
-        fields >> type;
-        const std::filesystem::path point = unescapeMountField(mountPoint);
-        if (platform::detail::pathContains(point, path) && point.native().size() >= bestLength) {
-            bestLength = point.native().size();
-            bestType = type;
-        }
+    if (major == 0)
+        return false;
+    const std::string device = std::to_string(major) + ":" + std::to_string(minor);
+    const std::filesystem::path folder = platform::detail::blockDeviceFolder() / device;
+    return readsOne(folder / "removable") || readsOne(folder / ".." / "removable");
+}
+
+UINT mountDriveType(const platform::detail::MountEntry& mount)
+{
+    for (const MountTypeRow& row : mountTypes) {
+        if (row.type == mount.type)
+            return row.driveType;
     }
-    return bestType;
+    return isRemovableDisk(mount.major, mount.minor) ? DRIVE_REMOVABLE : DRIVE_FIXED;
 }
 
 UINT fileSystemDriveType(const std::filesystem::path& absolute)
@@ -91,13 +95,12 @@ UINT fileSystemDriveType(const std::filesystem::path& absolute)
         if (type == remote)
             return DRIVE_REMOTE;
     }
-    if (type == fuseFileSystem) {
-        std::error_code ec;
-        const auto real = std::filesystem::weakly_canonical(probe, ec);
-        if (mountType(ec ? probe : real) == remoteFuseType)
-            return DRIVE_REMOTE;
-    }
-    return DRIVE_FIXED;
+    // The mount is found by the real path: a link may lead onto another volume.
+    std::error_code ec;
+    const std::filesystem::path real = std::filesystem::weakly_canonical(probe, ec);
+    const auto mount = platform::detail::mountHolding(
+        platform::detail::readMountTable(platform::detail::mountTable()), ec ? probe.lexically_normal() : real);
+    return mount ? mountDriveType(*mount) : DRIVE_FIXED;
 }
 
 }  // namespace

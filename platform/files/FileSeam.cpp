@@ -11,6 +11,10 @@ namespace platform {
 
 namespace {
 
+const char* const defaultFileSystemTable = "/etc/fstab";
+const char* const defaultMountTable = "/proc/self/mountinfo";
+const char* const defaultBlockDeviceFolder = "/sys/dev/block";
+
 struct SeamState {
     std::mutex mutex;
     std::filesystem::path remoteRoot;
@@ -19,7 +23,9 @@ struct SeamState {
     std::uint64_t failuresLeft = 0;
     std::filesystem::path failingFolder;
     std::optional<std::uint64_t> failingWalkEntry;
-    std::filesystem::path fileSystemTable = "/etc/fstab";
+    std::filesystem::path fileSystemTable = defaultFileSystemTable;
+    std::filesystem::path mountTable = defaultMountTable;
+    std::filesystem::path blockDeviceFolder = defaultBlockDeviceFolder;
     std::filesystem::path slowPath;
     std::chrono::milliseconds readDelay{0};
     std::atomic<std::uint64_t> createFileCalls{0};
@@ -85,6 +91,18 @@ void setFileSystemTable(const std::filesystem::path& table)
     state().fileSystemTable = table;
 }
 
+void setMountTable(const std::filesystem::path& table)
+{
+    std::lock_guard lock(state().mutex);
+    state().mountTable = table;
+}
+
+void setBlockDeviceFolder(const std::filesystem::path& folder)
+{
+    std::lock_guard lock(state().mutex);
+    state().blockDeviceFolder = folder;
+}
+
 void slowReadsOf(const std::filesystem::path& path, std::chrono::milliseconds delay)
 {
     std::error_code ec;
@@ -108,7 +126,9 @@ void resetFileSeam()
     state().failFrom.reset();
     state().failingFolder.clear();
     state().failingWalkEntry.reset();
-    state().fileSystemTable = "/etc/fstab";
+    state().fileSystemTable = defaultFileSystemTable;
+    state().mountTable = defaultMountTable;
+    state().blockDeviceFolder = defaultBlockDeviceFolder;
     state().slowPath.clear();
     state().readDelay = std::chrono::milliseconds(0);
     state().createFileCalls = 0;
@@ -183,6 +203,18 @@ std::filesystem::path fileSystemTable()
 {
     std::lock_guard lock(state().mutex);
     return state().fileSystemTable;
+}
+
+std::filesystem::path mountTable()
+{
+    std::lock_guard lock(state().mutex);
+    return state().mountTable;
+}
+
+std::filesystem::path blockDeviceFolder()
+{
+    std::lock_guard lock(state().mutex);
+    return state().blockDeviceFolder;
 }
 
 void countCreateFile()

@@ -1,6 +1,7 @@
 #include "platform/files/MountPoints.h"
 
 #include "platform/files/detail/FileSeamState.h"
+#include "platform/files/detail/MountTable.h"
 #include "platform/text/Paths.h"
 
 #include <fstream>
@@ -10,27 +11,6 @@
 namespace platform {
 
 namespace {
-
-bool isOctal(char c)
-{
-    return c >= '0' && c <= '7';
-}
-
-// Mount tables write a space, tab, newline and backslash in a name as \040, \011, \012, \134.
-std::string unescapeMountName(const std::string& field)
-{
-    std::string name;
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size() && isOctal(field[i + 1]) && isOctal(field[i + 2]) &&
-            isOctal(field[i + 3])) {
-            name += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
-            i += 3;
-        } else {
-            name += field[i];
-        }
-    }
-    return name;
-}
 
 std::string normalForm(const std::string& path)
 {
@@ -51,7 +31,7 @@ bool tableNames(const std::filesystem::path& table, std::size_t index, const std
         std::istringstream fields(line);
         std::string field;
         for (std::size_t i = 0; i <= index && fields >> field; ++i) {
-            if (i == index && normalForm(unescapeMountName(field)) == wanted)
+            if (i == index && normalForm(detail::unescapeMountField(field)) == wanted)
                 return true;
         }
     }
@@ -66,7 +46,7 @@ bool isUnmountedMountPoint(const std::filesystem::path& folder)
     const std::string wanted = normalForm(pathToUtf8(std::filesystem::absolute(folder, error)));
     if (error || wanted == "/")
         return false;
-    return tableNames(detail::fileSystemTable(), 1, wanted) && !tableNames("/proc/self/mountinfo", 4, wanted);
+    return tableNames(detail::fileSystemTable(), 1, wanted) && !tableNames(detail::mountTable(), 4, wanted);
 }
 
 }  // namespace platform

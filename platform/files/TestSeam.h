@@ -31,6 +31,11 @@ void failWalkAfterEntry(std::optional<std::uint64_t> entry);
 
 // The file system table isUnmountedMountPoint reads (normally /etc/fstab).
 void setFileSystemTable(const std::filesystem::path& table);
+// The drive table: the mount table GetDriveTypeW and isUnmountedMountPoint read (normally
+// /proc/self/mountinfo), and the folder of block devices by MAJOR:MINOR whose "removable" file
+// tells a removable disk (normally /sys/dev/block).
+void setMountTable(const std::filesystem::path& table);
+void setBlockDeviceFolder(const std::filesystem::path& folder);
 // Every ReadFile on a handle opened for PATH afterwards first waits DELAY (a slow share, to keep
 // a reader busy); an empty path ends the wait, also for reads of handles already open.
 void slowReadsOf(const std::filesystem::path& path, std::chrono::milliseconds delay);
@@ -44,7 +49,7 @@ struct FileCallCounts {
 FileCallCounts fileCallCounts();
 
 // Back to a plain machine: no remote root, no drive letters, no failures, no slow reads, the
-// system's file system table, counters at 0.
+// system's file system, mount and block device tables, counters at 0.
 void resetFileSeam();
 
 }  // namespace platform::seam

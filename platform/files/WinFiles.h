@@ -63,7 +63,9 @@ DWORD GetFileType(HANDLE file);
 FILE* _wfopen(LPCWSTR fileName, LPCWSTR mode);
 
 // ROOT is "X:\" (drive letters exist only when a test declares them) or, in this system's own
-// form, any absolute path, judged by the file system it lies on. Null means the current folder.
+// form, any absolute path, judged by the mount that holds it: remote for network file systems,
+// a RAM disk for tmpfs, a CD for iso9660 and UDF, removable where the disk says so, else fixed.
+// Null means the current folder.
 UINT GetDriveTypeW(LPCWSTR rootPathName);
 
 // MODULE must be null (the program itself). Truncates to SIZE units, NUL included, returning SIZE

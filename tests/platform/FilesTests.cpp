@@ -149,6 +149,9 @@ TEST_F(Files, DriveTypeComesFromTheRemoteRootDriveTableOrTheFileSystem)
 {
     const std::filesystem::path root = dir / "share";
     std::filesystem::create_directory(root);
+    // One fixed disk, whatever this machine's temporary folder lies on.
+    CorvelaneTest::writeText(dir / "mountinfo", "20 1 254:0 / / rw - ext4 /dev/vda rw\n");
+    platform::seam::setMountTable(dir / "mountinfo");
     auto driveType = [](const std::filesystem::path& p) {
         return GetDriveTypeW(platform::pathToUtf16(p).c_str());
     };

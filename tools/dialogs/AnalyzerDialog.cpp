@@ -1,8 +1,8 @@
-#include "platform/text/Paths.h"
 #include "tools/dialogs/AnalyzerDialog.h"
 
 #include "i18n/Translate.h"
 #include "media/probe/Probe.h"
+#include "platform/text/Paths.h"
 #include "tools/dialogs/detail/DialogParts.h"
 #include "window/jobs/DetachedJob.h"
 #include "window/theme/ThemedDialogs.h"

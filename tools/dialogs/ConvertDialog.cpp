@@ -1,7 +1,7 @@
-#include "platform/text/Paths.h"
 #include "tools/dialogs/ConvertDialog.h"
 
 #include "i18n/Translate.h"
+#include "platform/text/Paths.h"
 #include "tools/dialogs/detail/DialogParts.h"
 #include "window/theme/WidgetFactories.h"
 

@@ -1,7 +1,7 @@
-#include "platform/text/Paths.h"
 #include "tools/dialogs/ConvertDialog.h"
 
 #include "i18n/Translate.h"
+#include "platform/text/Paths.h"
 #include "window/jobs/DetachedJob.h"
 
 #include <QComboBox>

@@ -1,5 +1,6 @@
-#include "platform/text/Paths.h"
 #include "tools/dialogs/ConvertDialog.h"
+
+#include "platform/text/Paths.h"
 
 #include <filesystem>
 #include <system_error>

@@ -89,6 +89,9 @@ public:
     bool isNarrowLayout() const;
     QPushButton* makeNavButton(const QString& text, bool checkable);
     void showError(const QString& message);
+    // The error as given, for a text already in the interface language whose words must not be
+    // taken for a message of the layers below.
+    void showErrorText(const QString& text);
     void showMessage(const QString& text, int ms);
     void refreshTrackLists();
     void updateDecoderHint();
@@ -122,7 +125,8 @@ public:
     void showAbout();
     void checkForUpdates(bool silent);
     void showAnalyzer();
-    // The analyzer's playback figures and the open file's actions (MainWindow_Tools.cpp).
+    // The analyzer's playback figures and the tool windows (MainWindow_Tools.cpp); the file
+    // actions (MainWindow_FileActions.cpp).
     PlaybackStats currentPlaybackStats();
     void copyFilePath();
     void showInFolder();
@@ -130,6 +134,8 @@ public:
     void showTrim();
     void showConverter();
     void deleteFromDisk(const QString& path);
+    // Closes the open file for a delete: the play state stored, every reader let go.
+    void releaseOpenFile();
 
     // ---- Opening and moving between files, the key table and actions, full screen ----
     // In MainWindow_Opening.cpp, MainWindow_Actions.cpp, MainWindow_Keys.cpp (the application's
@@ -335,5 +341,7 @@ void setPanelButtonOpen(QWidget* button, bool open);
 std::int64_t elapsedMs();
 // The data folder: CORVELANE_DATA_DIR when set (even when empty), else the per-user folder.
 QString dataFolder();
+// True when PATH is no network path and its drive is a fixed local one (one with a Recycle Bin).
+bool isFixedLocalDrive(const std::u16string& path);
 
 }  // namespace CorvelaneVideo

@@ -371,8 +371,4 @@ void MainWindow::syncSoundSettings()
     QSettings().setValue(settingKeys::kSound, QString::fromStdString(soundSettingsToText(controller->soundSettings)));
 }
 
-// Deleting from disk is an entry point that its own part of the window fills in; until then it
-// leaves everything as it is.
-void MainWindow::deleteFromDisk(const QString&) {}
-
 }  // namespace CorvelaneVideo

@@ -1,6 +1,5 @@
 // Opening a file, playlists and playlist files, the previous and next files, auto-next, the Open
 // dialog, drops, and the receiving end of a second start's hand-off.
-#include "platform/text/Paths.h"
 #include "window/main/MainWindow.h"
 
 #include "i18n/Translate.h"
@@ -11,6 +10,7 @@
 #include "library/playlists/M3uFiles.h"
 #include "library/service/LibraryService.h"
 #include "library/pages/WelcomeView.h"
+#include "platform/text/Paths.h"
 #include "render/widget/VideoRenderer.h"
 #include "platform/window/WinWindow.h"
 #include "window/controls/ControlBar.h"

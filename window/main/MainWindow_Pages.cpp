@@ -201,11 +201,16 @@ QPushButton* MainWindow::makeNavButton(const QString& text, bool checkable)
 
 void MainWindow::showError(const QString& message)
 {
+    showErrorText(translateError(message));
+}
+
+void MainWindow::showErrorText(const QString& text)
+{
     messageTimer.stop();
     banner->setProperty("info", false);
     repolish(banner);
-    banner->setText(translateError(message));
-    banner->setVisible(!message.isEmpty());
+    banner->setText(text);
+    banner->setVisible(!text.isEmpty());
 }
 
 void MainWindow::showMessage(const QString& text, int ms)

@@ -1,10 +1,10 @@
 // About, the update check and the problem report's entry: what the report is given, when the
 // manifest is fetched and how both results reach the user.
-#include "platform/text/Paths.h"
 #include "window/main/MainWindow.h"
 
 #include "i18n/Translate.h"
 #include "media/input/NetworkPath.h"
+#include "platform/text/Paths.h"
 #include "reports/LastLines.h"
 #include "reports/ProblemReport.h"
 #include "reports/UpdateCheck.h"
@@ -143,7 +143,7 @@ QString MainWindow::diagnosticsText()
     parts << translateUi(QStringLiteral("size %1 MB")).arg(info.fileSize / 1048576);
     parts << translateUi(QStringLiteral("decoder %1")).arg(QString::fromStdString(controller->decoderDescription()));
     parts << (isNetworkPath(platform::pathFromWide(currentPath)) ? translateUi(QStringLiteral("network drive"))
-                                                                : translateUi(QStringLiteral("local drive")));
+                                                                 : translateUi(QStringLiteral("local drive")));
     return parts.join(translateUi(QStringLiteral(", ")));
 }
 

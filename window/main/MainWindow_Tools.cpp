@@ -1,5 +1,4 @@
-// MainWindow: the tool windows for the open file (analyzer, converter, trim, multi-view) and the
-// file actions on the open file (copy its path, show it in its folder).
+// MainWindow: the tool windows for the open file (analyzer, converter, trim, multi-view).
 #include "window/main/MainWindow.h"
 
 #include "i18n/Translate.h"
@@ -10,14 +9,7 @@
 #include "tools/dialogs/MultiViewWindow.h"
 #include "tools/dialogs/TrimDialog.h"
 
-#include <QApplication>
-#include <QClipboard>
-#include <QDesktopServices>
-#include <QDir>
-#include <QFileInfo>
 #include <QPointer>
-#include <QProcess>
-#include <QUrl>
 
 namespace CorvelaneVideo {
 
@@ -111,22 +103,6 @@ void MainWindow::showMultiView()
     multiView->show();
     multiView->raise();
     multiView->activateWindow();
-}
-
-void MainWindow::copyFilePath()
-{
-    const QString path = QDir::toNativeSeparators(QFileInfo(QString::fromStdWString(currentPath)).absoluteFilePath());
-    QApplication::clipboard()->setText(path);
-    showMessage(translateUi("Full file path copied to clipboard."), 1800);
-}
-
-void MainWindow::showInFolder()
-{
-    const QString path = QDir::toNativeSeparators(QString::fromStdWString(currentPath));
-    if (!QProcess::startDetached(QStringLiteral("explorer.exe"), {QStringLiteral("/select,"), path}, QString())) {
-        const QString folder = QFileInfo(QString::fromStdWString(currentPath)).absolutePath();
-        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
-    }
 }
 
 }  // namespace CorvelaneVideo

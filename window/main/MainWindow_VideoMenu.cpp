@@ -1,11 +1,11 @@
 // The video menu on the picture and its favourites and playlist entries for the open file.
-#include "platform/text/Paths.h"
 #include "window/main/MainWindow.h"
 
 #include "i18n/Translate.h"
 #include "library/database/LibraryPath.h"
 #include "library/pages/LibraryView.h"
 #include "library/service/LibraryService.h"
+#include "platform/text/Paths.h"
 #include "window/main/PlayerTables.h"
 #include "window/texts/TimeTexts.h"
 

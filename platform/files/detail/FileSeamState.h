@@ -24,5 +24,7 @@ void countReadFile(std::uint64_t bytesToRead);
 bool directoryOpenFails(const std::filesystem::path& folder);
 bool walkFailsAfterEntry(std::uint64_t entry);
 std::filesystem::path fileSystemTable();
+std::filesystem::path mountTable();
+std::filesystem::path blockDeviceFolder();
 
 }  // namespace platform::detail
