@@ -1,1 +1,1 @@
-corvelane_test(gpu LIBS corvelane_platform_gpu)
+corvelane_test(platform/gpu NAME gpu LIBS corvelane_platform_gpu)
