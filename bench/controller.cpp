@@ -6,8 +6,8 @@
 // its IPC socket (until its playback-restart event), on the same 50 targets. mpv is a peer only:
 // bench/run installs it when missing.
 #include "bench/support/Bench.h"
-#include "bench/support/NullOutput.h"
 #include "playback/controller/PlaybackController.h"
+#include "tests/fakes/FakeSoundOutput.h"
 #include "platform/text/Paths.h"
 
 #include <QCoreApplication>
@@ -18,14 +18,12 @@
 #include <chrono>
 #include <clocale>
 #include <cmath>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
-#include <mutex>
 #include <random>
 #include <sstream>
 #include <signal.h>
@@ -46,6 +44,7 @@ namespace {
 using namespace Corvelane;
 using namespace CorvelaneVideo;
 using Clock = std::chrono::steady_clock;
+using CorvelaneTest::FakeSoundOutput;
 
 constexpr int playSeconds = 60;
 constexpr int seekTargets = 50;
@@ -61,79 +60,6 @@ const char* const seekCommand =
     " -f lavfi -i sine=frequency=440:sample_rate=48000:duration=60 -ac 2 -pix_fmt yuv420p"
     " -c:v libx264 -preset veryfast -crf 20 -g 300 -keyint_min 300 -sc_threshold 0"
     " -c:a aac -b:a 192k -shortest -f mp4 \"$OUT\"";
-
-// Takes one 10 ms period of the ring at a time at real-time pace and drops it, as a sound card
-// would take it; ends the stream once the ring is empty after the end of stream.
-class PacedNullOutput : public CorvelaneBench::NullOutput {
-public:
-    PacedNullOutput() : NullOutput("Paced null output") {}
-    ~PacedNullOutput() override { stop(); }
-
-    bool start(const AudioFormat& format, PcmRing* ring, const std::atomic<bool>* endOfStream,
-               EngineStateByte* state, std::string& error) override
-    {
-        stop();
-        error.clear();
-        consumed_.store(0);
-        quit_ = paused_ = false;
-        storeState(*state, EngineState::Playing);
-        const std::size_t periodBytes = std::size_t(format.sampleRate) / 100 * format.blockAlign;
-        thread_ = std::thread([=, this] { render(ring, endOfStream, state, periodBytes); });
-        return true;
-    }
-    void pause() override { setPaused(true); }
-    void resume() override { setPaused(false); }
-    void stop() override
-    {
-        {
-            std::lock_guard lock(mutex_);
-            quit_ = true;
-        }
-        wake_.notify_all();
-        if (thread_.joinable())
-            thread_.join();
-    }
-
-private:
-    void setPaused(bool paused)
-    {
-        {
-            std::lock_guard lock(mutex_);
-            paused_ = paused;
-        }
-        wake_.notify_all();
-    }
-
-    void render(PcmRing* ring, const std::atomic<bool>* endOfStream, EngineStateByte* state, std::size_t periodBytes)
-    {
-        std::vector<std::uint8_t> period(periodBytes);
-        auto next = Clock::now();
-        std::unique_lock lock(mutex_);
-        while (!quit_) {
-            if (paused_) {
-                storeState(*state, EngineState::Paused);
-                wake_.wait(lock, [&] { return quit_ || !paused_; });
-                storeState(*state, EngineState::Playing);
-                next = Clock::now();
-                continue;
-            }
-            if (wake_.wait_until(lock, next, [&] { return quit_ || paused_; }))
-                continue;
-            next += std::chrono::milliseconds(10);
-            const std::uint64_t got = ring->read(period);
-            consumed_.fetch_add(got);
-            if (got == 0 && endOfStream->load(std::memory_order_acquire) && ring->queuedBytes() == 0)
-                break;
-        }
-        storeState(*state, EngineState::Stopped);
-    }
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::thread thread_;
-    bool quit_ = false;
-    bool paused_ = false;
-};
 
 // Keeps no picture: it only counts them and notes the last one's time.
 class NullSink : public IVideoSink {
@@ -223,8 +149,8 @@ private:
 
 struct Rig {
     NullSink sink;
-    std::unique_ptr<PlaybackController> controller =
-        std::make_unique<PlaybackController>(std::make_unique<PacedNullOutput>(), &sink);
+    std::unique_ptr<PlaybackController> controller = std::make_unique<PlaybackController>(
+        std::make_unique<FakeSoundOutput>(FakeSoundOutput::Pace::RealTime, 1.0, FakeSoundOutput::Keep::Nothing), &sink);
 
     void open(const std::filesystem::path& file)
     {

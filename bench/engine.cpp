@@ -3,7 +3,6 @@
 // equivalent -af chain on one thread: CPU seconds of the whole run, the best of three. And the
 // time to read and parse a CUE sheet of 10,000 tracks. A second pair with every stage off shows
 // what the engine itself adds around the stages.
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,58 +11,17 @@
 #include <thread>
 
 #include "bench/support/Bench.h"
-#include "bench/support/NullOutput.h"
 #include "sound/cue/CueSheetFile.h"
 #include "sound/engine/AudioEngine.h"
+#include "tests/fakes/FakeSoundOutput.h"
 
 using namespace Corvelane;
 using namespace CorvelaneBench;
+using CorvelaneTest::FakeSoundOutput;
 
 namespace {
 
 constexpr int runs = 3;
-
-// An output that takes the ring's bytes as fast as they come and ends at the end of the stream.
-class DrainingOutput : public CorvelaneBench::NullOutput {
-public:
-    DrainingOutput() : NullOutput("drain") {}
-    ~DrainingOutput() override { stop(); }
-    bool start(const AudioFormat&, PcmRing* ring, const std::atomic<bool>* endOfStream, EngineStateByte* state,
-               std::string& error) override
-    {
-        stop();
-        error.clear();
-        consumed_ = 0;
-        quit_ = false;
-        storeState(*state, EngineState::Playing);
-        thread_ = std::thread([=, this] {
-            std::vector<std::uint8_t> buffer(1 << 16);
-            while (!quit_.load()) {
-                const std::uint64_t got = ring->read(buffer);
-                consumed_.fetch_add(got);
-                if (got == 0) {
-                    if (endOfStream->load(std::memory_order_acquire) && ring->queuedBytes() == 0)
-                        break;
-                    std::this_thread::sleep_for(std::chrono::microseconds(200));
-                }
-            }
-            storeState(*state, EngineState::Stopped);
-        });
-        return true;
-    }
-    void pause() override {}
-    void resume() override {}
-    void stop() override
-    {
-        quit_ = true;
-        if (thread_.joinable())
-            thread_.join();
-    }
-
-private:
-    std::thread thread_;
-    std::atomic<bool> quit_{false};
-};
 
 struct Band {
     double hz;
@@ -95,7 +53,8 @@ std::string peerChain()
 
 double engineSeconds(const std::filesystem::path& file, bool stages)
 {
-    AudioEngine engine(std::make_unique<DrainingOutput>());
+    // An output that takes the ring's bytes as fast as they come and ends at the end of the stream.
+    AudioEngine engine(std::make_unique<FakeSoundOutput>(FakeSoundOutput::Pace::FlatOut, 1.0, FakeSoundOutput::Keep::Nothing));
     if (stages) {
         engine.equalizer.setState(equaliserBands());
         engine.setCrossfeedEnabled(true);

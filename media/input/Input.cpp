@@ -22,18 +22,11 @@ namespace {
 
 constexpr BlockPrefetcher::Config readAheadConfig{1048576, 33554432, 8388608};
 constexpr int avioBufferSize = 262144;
-constexpr const char* defaultNetworkBlockSize = "1048576";
 
 bool readAheadSwitchedOff()
 {
     const char* value = std::getenv("CORVELANE_NO_PREFETCH");
     return value && value[0] == '1';
-}
-
-const char* networkBlockSize()
-{
-    const char* value = std::getenv("CORVELANE_NET_BLOCK");
-    return value && *value ? value : defaultNetworkBlockSize;
 }
 
 int avioRead(void* opaque, std::uint8_t* buffer, int size)

@@ -3,6 +3,7 @@
 #include "platform/files/WinFiles.h"
 #include "platform/text/Paths.h"
 
+#include <cstdlib>
 #include <string>
 
 namespace CorvelaneVideo {
@@ -33,6 +34,12 @@ bool isNetworkPath(const std::filesystem::path& path)
     if (platform::isSystemAbsolutePath(text))
         return isRemoteDrive(text);
     return false;
+}
+
+const char* networkBlockSize()
+{
+    const char* configured = std::getenv("CORVELANE_NET_BLOCK");
+    return configured && *configured ? configured : "1048576";
 }
 
 }  // namespace CorvelaneVideo

@@ -8,8 +8,7 @@ struct AVDictionary;
 
 namespace CorvelaneVideo {
 
-// On a network path, sets "blocksize" in OPTIONS to CORVELANE_NET_BLOCK (handed on unchecked),
-// or to 1048576 when that is unset or empty; elsewhere does nothing.
+// On a network path, sets "blocksize" in OPTIONS to networkBlockSize(); elsewhere does nothing.
 void applyNetworkBlockSize(AVDictionary** options, const std::filesystem::path& path);
 
 }  // namespace CorvelaneVideo

@@ -1,5 +1,5 @@
 #include "tests/dialogs/DialogTestParts.h"
-#include "tests/playback/PacedSoundOutput.h"
+#include "tests/fakes/FakeSoundOutput.h"
 #include "tests/support/WindowTestKit.h"
 
 #include "playback/controller/PlaybackController.h"
@@ -23,18 +23,11 @@
 namespace CorvelaneVideo {
 namespace {
 
-using CorvelaneTest::PacedSoundOutput;
+using CorvelaneTest::FakeSoundOutput;
 using CorvelaneTest::waitUntil;
 using DialogTest::wide;
 
 std::wstring clip(const char* name) { return wide(CorvelaneTest::fixture(std::string("dialogs/") + name)); }
-
-// The gain the engine gives its output: mute and volume reach the device as one gain.
-class GainRecordingOutput : public PacedSoundOutput {
-public:
-    void setVolume(float gain) override { lastGain.store(gain); }
-    std::atomic<float> lastGain{-1.0f};
-};
 
 const QString selectedBorder = QStringLiteral("border:2px solid #d6a46d");
 
@@ -44,7 +37,7 @@ protected:
     {
         CorvelaneTest::startWithFreshSettings();
         window = std::make_unique<MultiViewWindow>(nullptr, [this] {
-            auto output = std::make_unique<GainRecordingOutput>();
+            auto output = std::make_unique<FakeSoundOutput>(FakeSoundOutput::Pace::RealTime);
             outputs.push_back(output.get());
             return std::unique_ptr<Corvelane::IAudioBackend>(std::move(output));
         });
@@ -70,7 +63,7 @@ protected:
     }
     QString caption(int index) const { return window->tile(index).label->text(); }
 
-    std::vector<GainRecordingOutput*> outputs;  // owned by the tiles' controllers
+    std::vector<FakeSoundOutput*> outputs;  // owned by the tiles' controllers
     std::unique_ptr<MultiViewWindow> window;
 };
 
@@ -221,6 +214,7 @@ TEST_F(MultiView, AnOpenMenuKeepsItsOwnKeys)
     EXPECT_FALSE(window->isFullScreen());
 }
 
+// The gain the engine gives its output: mute and volume reach the device as one gain.
 TEST_F(MultiView, OnlyTheSelectedTileIsHeard)
 {
     window->loadFiles({clip("red.mkv"), clip("green.mkv")});
@@ -228,14 +222,14 @@ TEST_F(MultiView, OnlyTheSelectedTileIsHeard)
     window->selectTile(1);
     window->playAll();
     EXPECT_TRUE(window->anyPlaying());
-    EXPECT_FLOAT_EQ(outputs[0]->lastGain.load(), 0.0f);
-    EXPECT_FLOAT_EQ(outputs[1]->lastGain.load(), 0.8f);
+    EXPECT_FLOAT_EQ(outputs[0]->volume(), 0.0f);
+    EXPECT_FLOAT_EQ(outputs[1]->volume(), 0.8f);
     window->selectTile(0);
-    EXPECT_FLOAT_EQ(outputs[0]->lastGain.load(), 0.8f);
-    EXPECT_FLOAT_EQ(outputs[1]->lastGain.load(), 0.0f);
+    EXPECT_FLOAT_EQ(outputs[0]->volume(), 0.8f);
+    EXPECT_FLOAT_EQ(outputs[1]->volume(), 0.0f);
     activate();
     key(Qt::Key_M);
-    EXPECT_FLOAT_EQ(outputs[0]->lastGain.load(), 0.0f);
+    EXPECT_FLOAT_EQ(outputs[0]->volume(), 0.0f);
     window->pauseAll();
     EXPECT_FALSE(window->anyPlaying());
 }

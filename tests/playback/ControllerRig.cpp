@@ -17,7 +17,7 @@ using CorvelaneVideo::PlaybackController;
 
 ControllerRig::ControllerRig()
 {
-    auto paced = std::make_unique<PacedSoundOutput>();
+    auto paced = std::make_unique<FakeSoundOutput>(FakeSoundOutput::Pace::RealTime);
     output = paced.get();
     controller = std::make_unique<PlaybackController>(std::move(paced), &sink);
     recordSignals();
@@ -94,7 +94,7 @@ double schedulingAllowanceMs()
     return sanitized() ? 100.0 : 15.0;
 }
 
-std::vector<ConsumedBeep> consumedBeeps(const PacedSoundOutput::Run& run)
+std::vector<ConsumedBeep> consumedBeeps(const FakeSoundOutput::Run& run)
 {
     std::vector<ConsumedBeep> beeps;
     const std::size_t channels = run.format.channels;
@@ -152,7 +152,7 @@ std::vector<ConsumedBeep> consumedBeeps(const PacedSoundOutput::Run& run)
         beep.second = int(std::lround((hz - 400.0) / 200.0));
         beep.frame = i;
         const std::size_t offset = i * channels * 8;
-        for (const PacedSoundOutput::Period& p : run.periods)
+        for (const FakeSoundOutput::Period& p : run.periods)
             if (p.offset <= offset)
                 beep.at = p.at;
         beeps.push_back(beep);

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "playback/controller/PlaybackController.h"
-#include "tests/playback/PacedSoundOutput.h"
+#include "tests/fakes/FakeSoundOutput.h"
 #include "tests/playback/RecordingSink.h"
 
 #include <functional>
@@ -36,7 +36,7 @@ public:
     bool playUntil(double seconds);
 
     RecordingSink sink;
-    PacedSoundOutput* output = nullptr;  // owned by the controller's engine
+    FakeSoundOutput* output = nullptr;  // owned by the controller's engine
     std::unique_ptr<CorvelaneVideo::PlaybackController> controller;
 
     std::vector<CorvelaneVideo::PlaybackController::State> states;
@@ -60,6 +60,6 @@ private:
 double schedulingAllowanceMs();
 
 // The beeps in the bytes of one output run (engine samples: interleaved doubles).
-std::vector<ConsumedBeep> consumedBeeps(const PacedSoundOutput::Run& run);
+std::vector<ConsumedBeep> consumedBeeps(const FakeSoundOutput::Run& run);
 
 }  // namespace CorvelaneTest

@@ -26,12 +26,12 @@ double msBetween(Clock::time_point from, Clock::time_point to)
 void expectInSync(const ControllerRig& rig, int fromSecond, int toSecond)
 {
     const double d = 40.0;
-    const double low = -(d / 2 + PacedSoundOutput::periodMs + 5.0);
+    const double low = -(d / 2 + FakeSoundOutput::periodMs + 5.0);
     const double high = -d / 2 + 10.0;
     const double allowance = schedulingAllowanceMs();
-    const std::vector<PacedSoundOutput::Run> runs = rig.output->runs();
+    const std::vector<FakeSoundOutput::Run> runs = rig.output->runs();
     std::map<int, ConsumedBeep> beeps;
-    for (const PacedSoundOutput::Run& run : runs)
+    for (const FakeSoundOutput::Run& run : runs)
         for (const ConsumedBeep& beep : consumedBeeps(run)) {
             EXPECT_EQ(beeps.count(beep.second), 0u) << "beep " << beep.second << " consumed twice";
             beeps[beep.second] = beep;

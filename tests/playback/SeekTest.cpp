@@ -248,7 +248,7 @@ TEST_P(SpeedPlay, BeepsStayAlignedAtTheSpeed)
         // to one of its 30 ms windows.
         const double d = 40.0 / speed;
         const double window = 30.0 + schedulingAllowanceMs();
-        EXPECT_GE(offset, -(d / 2 + PacedSoundOutput::periodMs + 5.0 + window)) << beep.second;
+        EXPECT_GE(offset, -(d / 2 + FakeSoundOutput::periodMs + 5.0 + window)) << beep.second;
         EXPECT_LE(offset, -d / 2 + 10.0 + window) << beep.second;
     }
 }

@@ -14,7 +14,7 @@ using Corvelane::OutputMode;
 using CorvelaneVideo::PlaybackController;
 using CorvelaneVideo::SoundSettings;
 
-std::vector<int> beepSeconds(const PacedSoundOutput::Run& run)
+std::vector<int> beepSeconds(const FakeSoundOutput::Run& run)
 {
     std::vector<int> seconds;
     for (const ConsumedBeep& beep : consumedBeeps(run))
@@ -129,7 +129,7 @@ TEST(SoundStart, ReceiverPassthroughDoesNotFallBack)
     ASSERT_TRUE(rig.open("playback/avsync4.mkv")) << rig.openError;
     rig.controller->play();
     ASSERT_EQ(rig.errors.size(), 1u);
-    EXPECT_EQ(rig.errors[0], PacedSoundOutput::exclusiveBusyText);
+    EXPECT_EQ(rig.errors[0], FakeSoundOutput::exclusiveBusyText);
     EXPECT_EQ(rig.fellBack, 0);
     EXPECT_EQ(rig.output->startCalls(), 1);
     const double at = rig.controller->position();

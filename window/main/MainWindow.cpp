@@ -80,9 +80,8 @@ std::int64_t elapsedMs()
 
 QString dataFolder()
 {
-    if (qEnvironmentVariableIsSet("CORVELANE_DATA_DIR"))
-        return qEnvironmentVariable("CORVELANE_DATA_DIR");
-    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    return qEnvironmentVariable("CORVELANE_DATA_DIR",
+                                QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
 }
 
 MainWindow::MainWindow(std::unique_ptr<Corvelane::IAudioBackend> output, QWidget* parent) : QMainWindow(parent)

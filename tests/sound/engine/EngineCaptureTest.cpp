@@ -49,11 +49,11 @@ TEST(EngineCapture, TheOpenIsLoggedWithTheSourcesFacts)
 
 TEST(EngineCapture, TheStartFilesTheSourceUnderTheEnginesKey)
 {
-    EngineRig rig(FakeAudioBackend::Pace::OnDemand);
+    EngineRig rig(FakeSoundOutput::Pace::Stepped);
     rig.open(fixture("engine/clip48.flac"));
     std::string error;
     ASSERT_TRUE(rig.engine->startPlayback(error)) << error;
-    const auto starts = rig.output->starts();
+    const auto starts = rig.output->runs();
     ASSERT_EQ(starts.size(), 1u);
     EXPECT_TRUE(starts[0].hadRequest);
     EXPECT_EQ(starts[0].request.sampleRate, 48000u);
@@ -72,11 +72,11 @@ TEST(EngineCapture, TheEngineClearsItsRegistryEntryWhenDestroyed)
 {
     const AudioFormat* key = nullptr;
     {
-        EngineRig rig(FakeAudioBackend::Pace::OnDemand);
+        EngineRig rig(FakeSoundOutput::Pace::Stepped);
         rig.open(fixture("engine/clip48.flac"));
         std::string error;
         ASSERT_TRUE(rig.engine->startPlayback(error)) << error;
-        key = rig.output->starts().at(0).key;
+        key = rig.output->runs().at(0).key;
         SourceFormat request;
         ASSERT_TRUE(BackendRegistry::instance().request(key, request));
         BackendRegistry::instance().setRequestedMode(key, OutputMode::Exclusive);

@@ -12,9 +12,9 @@ namespace CorvelaneTest {
 
 using namespace Corvelane;
 
-EngineRig::EngineRig(FakeAudioBackend::Pace pace, double speed)
+EngineRig::EngineRig(FakeSoundOutput::Pace pace, double speed)
 {
-    auto backend = std::make_unique<FakeAudioBackend>(pace, speed);
+    auto backend = std::make_unique<FakeSoundOutput>(pace, speed);
     output = backend.get();
     engine = std::make_unique<AudioEngine>(std::move(backend));
 }

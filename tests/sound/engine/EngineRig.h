@@ -1,4 +1,4 @@
-// An AudioEngine on a FakeAudioBackend for one test, with the reference decodings the engine
+// An AudioEngine on a FakeSoundOutput for one test, with the reference decodings the engine
 // tests compare against. Used from the test's thread (and worker threads it starts itself).
 #pragma once
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "sound/engine/AudioEngine.h"
-#include "tests/sound/engine/FakeAudioBackend.h"
+#include "tests/fakes/FakeSoundOutput.h"
 
 namespace CorvelaneTest {
 
@@ -18,7 +18,7 @@ constexpr std::uint64_t clipFrames = 96000;  // engine/clip48.flac: 2 s at 48 kH
 constexpr std::uint64_t stereoFrameBytes = 16;
 
 struct EngineRig {
-    explicit EngineRig(FakeAudioBackend::Pace pace = FakeAudioBackend::Pace::FlatOut, double speed = 1.0);
+    explicit EngineRig(FakeSoundOutput::Pace pace = FakeSoundOutput::Pace::FlatOut, double speed = 1.0);
 
     void open(const std::filesystem::path& path);
     // Waits (scaled for sanitizers) for the engine to reach STATE.
@@ -26,7 +26,7 @@ struct EngineRig {
     // Starts and waits until the output has played the stream out.
     void playToEnd();
 
-    FakeAudioBackend* output;  // owned by the engine
+    FakeSoundOutput* output;  // owned by the engine
     std::unique_ptr<Corvelane::AudioEngine> engine;
 };
 

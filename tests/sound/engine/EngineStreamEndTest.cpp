@@ -110,14 +110,14 @@ TEST(EngineStreamEnd, TheLimitersTailLosesNoFrame)
 
 TEST(EngineStreamEnd, TheEngineTellsAPlayOutFromAFailedOutput)
 {
-    EngineRig rig(FakeAudioBackend::Pace::Periods);
+    EngineRig rig(FakeSoundOutput::Pace::RealTime);
     rig.open(fixture("engine/clip48.flac"));
     std::string error;
     ASSERT_TRUE(rig.engine->startPlayback(error)) << error;
     EXPECT_FALSE(rig.engine->outputFailed());  // still playing
     const std::string lost = "The audio stream stopped by itself (no error code): the device was lost, changed its "
                              "format or was taken by another program. Device: Fake output";
-    rig.output->failDevice(lost);
+    rig.output->loseDevice(lost);
     ASSERT_TRUE(rig.waitForState(EngineState::Stopped));
     EXPECT_TRUE(rig.engine->outputFailed());
     EXPECT_EQ(rig.engine->outputError(), lost);

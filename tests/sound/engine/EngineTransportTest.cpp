@@ -13,10 +13,10 @@ namespace Corvelane {
 namespace {
 
 using namespace CorvelaneTest;
-using Pace = FakeAudioBackend::Pace;
+using Pace = FakeSoundOutput::Pace;
 using std::chrono::milliseconds;
 
-constexpr std::uint64_t periodFrames = 48000 * FakeAudioBackend::periodMs / 1000;
+constexpr std::uint64_t periodFrames = 48000 * FakeSoundOutput::periodMs / 1000;
 const char* const busyText =
     "The audio device is in use by another program in exclusive mode. Close that program, or switch the "
     "output mode to Shared, and try again.";
@@ -56,7 +56,7 @@ void startTwiceStartsOnce(EngineRig& rig)
     rig.open(clip());
     startOk(*rig.engine);
     startOk(*rig.engine);
-    EXPECT_EQ(rig.output->starts().size(), 1u);
+    EXPECT_EQ(rig.output->runs().size(), 1u);
     EXPECT_EQ(rig.engine->state(), EngineState::Playing);
 }
 
@@ -103,7 +103,7 @@ void seekWhileStoppedMovesOnlyTheDecoder(EngineRig& rig)
     std::string error;
     ASSERT_TRUE(rig.engine->seek(24000, error)) << error;
     EXPECT_EQ(rig.engine->state(), EngineState::Stopped);
-    EXPECT_TRUE(rig.output->starts().empty());
+    EXPECT_TRUE(rig.output->runs().empty());
     EXPECT_EQ(rig.engine->positionFrames(), 24000u);
     rig.playToEnd();
     EXPECT_TRUE(rig.output->lastCapture() == referenceFrames(clip(), 24000));
@@ -153,7 +153,7 @@ void restartAtWhilePausedEndsPlaying(EngineRig& rig)
     std::string error;
     ASSERT_TRUE(rig.engine->restartAt(60000, error)) << error;
     ASSERT_TRUE(rig.waitForState(EngineState::Playing));
-    EXPECT_EQ(rig.output->starts().size(), 2u);
+    EXPECT_EQ(rig.output->runs().size(), 2u);
     ASSERT_TRUE(rig.waitForState(EngineState::Stopped));
     EXPECT_TRUE(rig.output->lastCapture() == referenceFrames(clip(), 60000));
 }
@@ -182,7 +182,7 @@ void aFailedStartRetriesFromItsPosition(EngineRig& rig)
     std::string error;
     ASSERT_TRUE(rig.engine->seek(30 * 48000, error)) << error;
     const std::string mark = logMark();
-    rig.output->failNextStart(busyText);
+    rig.output->failStarts(1, busyText);
     EXPECT_FALSE(rig.engine->startPlayback(error));
     EXPECT_EQ(error, busyText);
     EXPECT_EQ(rig.engine->state(), EngineState::Stopped);
@@ -206,7 +206,7 @@ void nothingOpenCannotStart(EngineRig& rig)
     EXPECT_EQ(error, "Open an audio file before starting playback.");
     EXPECT_FALSE(rig.engine->restartAt(0, error));
     EXPECT_EQ(error, "Open an audio file before starting playback.");
-    EXPECT_TRUE(rig.output->starts().empty());
+    EXPECT_TRUE(rig.output->runs().empty());
 }
 
 void closeForgetsTheFile(EngineRig& rig)
@@ -223,17 +223,17 @@ void closeForgetsTheFile(EngineRig& rig)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, EngineTransport, ::testing::Values(
-    TransportCase{"StartTwiceStartsOnce", Pace::Periods, startTwiceStartsOnce},
-    TransportCase{"PauseWhileStartingDoesNothing", Pace::Periods, pauseWhileStartingDoesNothing},
-    TransportCase{"SeekWhilePausedEndsPausedWithinAPeriod", Pace::Periods, seekWhilePausedEndsPaused},
+    TransportCase{"StartTwiceStartsOnce", Pace::RealTime, startTwiceStartsOnce},
+    TransportCase{"PauseWhileStartingDoesNothing", Pace::RealTime, pauseWhileStartingDoesNothing},
+    TransportCase{"SeekWhilePausedEndsPausedWithinAPeriod", Pace::RealTime, seekWhilePausedEndsPaused},
     TransportCase{"SeekWhileStoppedMovesOnlyTheDecoder", Pace::FlatOut, seekWhileStoppedMovesOnlyTheDecoder},
-    TransportCase{"StopThenStartPlaysFromTheBeginning", Pace::OnDemand, stopThenStartPlaysFromTheBeginning},
-    TransportCase{"AStartAfterThePlayOutCountsFromZero", Pace::OnDemand, aStartAfterThePlayOutCountsFromZero},
+    TransportCase{"StopThenStartPlaysFromTheBeginning", Pace::Stepped, stopThenStartPlaysFromTheBeginning},
+    TransportCase{"AStartAfterThePlayOutCountsFromZero", Pace::Stepped, aStartAfterThePlayOutCountsFromZero},
     TransportCase{"RestartAtWhilePausedEndsPlaying", Pace::FlatOut, restartAtWhilePausedEndsPlaying},
-    TransportCase{"VolumeAndMuteReachTheOutput", Pace::OnDemand, volumeAndMuteReachTheOutput},
-    TransportCase{"AFailedStartRetriesFromItsPosition", Pace::OnDemand, aFailedStartRetriesFromItsPosition},
+    TransportCase{"VolumeAndMuteReachTheOutput", Pace::Stepped, volumeAndMuteReachTheOutput},
+    TransportCase{"AFailedStartRetriesFromItsPosition", Pace::Stepped, aFailedStartRetriesFromItsPosition},
     TransportCase{"NothingOpenCannotStart", Pace::FlatOut, nothingOpenCannotStart},
-    TransportCase{"CloseForgetsTheFile", Pace::Periods, closeForgetsTheFile}),
+    TransportCase{"CloseForgetsTheFile", Pace::RealTime, closeForgetsTheFile}),
     [](const ::testing::TestParamInfo<TransportCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

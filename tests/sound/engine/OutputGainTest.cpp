@@ -60,7 +60,7 @@ TEST(OutputGain, PassthroughGetsUnityWhateverTheVolume)
 
 TEST(OutputGain, VolumeChangesDuringPlayLeaveThePcmUntouched)
 {
-    EngineRig rig(FakeAudioBackend::Pace::Periods, 4.0);
+    EngineRig rig(FakeSoundOutput::Pace::RealTime, 4.0);
     rig.open(fixture("engine/clip48.flac"));
     std::string error;
     ASSERT_TRUE(rig.engine->startPlayback(error)) << error;

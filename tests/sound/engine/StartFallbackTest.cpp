@@ -31,10 +31,10 @@ std::filesystem::path writeDsd64(const TempDir& dir)
     return path;
 }
 
-std::vector<std::uint32_t> startRates(const FakeAudioBackend& output)
+std::vector<std::uint32_t> startRates(const FakeSoundOutput& output)
 {
     std::vector<std::uint32_t> rates;
-    for (const auto& start : output.starts())
+    for (const auto& start : output.runs())
         rates.push_back(start.format.sampleRate);
     return rates;
 }
@@ -42,7 +42,7 @@ std::vector<std::uint32_t> startRates(const FakeAudioBackend& output)
 TEST(StartFallback, RefusedDsdStepsDownTwiceThenGivesTheOutputsMessage)
 {
     TempDir dir;
-    EngineRig rig(FakeAudioBackend::Pace::OnDemand);
+    EngineRig rig(FakeSoundOutput::Pace::Stepped);
     rig.engine->setOutputMode(OutputMode::Exclusive);
     rig.open(writeDsd64(dir));
     rig.output->failStarts(3, refused);
@@ -60,17 +60,17 @@ TEST(StartFallback, RefusedDsdStepsDownTwiceThenGivesTheOutputsMessage)
     // The rate that worked stays for the next start; a new mode starts again at the top.
     rig.output->failStarts(0, refused);
     ASSERT_TRUE(rig.engine->startPlayback(error)) << error;
-    EXPECT_EQ(rig.output->starts().back().format.sampleRate, 44100u);
+    EXPECT_EQ(rig.output->runs().back().format.sampleRate, 44100u);
     rig.engine->stop();
     rig.engine->setOutputMode(OutputMode::Shared);
     ASSERT_TRUE(rig.engine->startPlayback(error)) << error;
-    EXPECT_EQ(rig.output->starts().back().format.sampleRate, 176400u);
+    EXPECT_EQ(rig.output->runs().back().format.sampleRate, 176400u);
 }
 
 TEST(StartFallback, AutoDirectInTheMixerTriesLowerRatesThenGivesUp)
 {
     TempDir dir;
-    EngineRig rig(FakeAudioBackend::Pace::OnDemand);
+    EngineRig rig(FakeSoundOutput::Pace::Stepped);
     rig.engine->setOutputMode(OutputMode::AutoDirect);
     BackendStatus shared;
     shared.actualMode = OutputMode::Shared;
@@ -119,7 +119,7 @@ std::int64_t bestOffset(const std::vector<double>& reference, const std::vector<
 TEST(StartFallback, RefusedPassthroughAfterAPausedSeekPlaysPcmFromThere)
 {
     const auto file = fixture("passthrough/ac3-long.ac3");
-    EngineRig rig(FakeAudioBackend::Pace::OnDemand);
+    EngineRig rig(FakeSoundOutput::Pace::Stepped);
     rig.engine->setPassthroughAllowed(true);
     rig.open(file);
     ASSERT_TRUE(rig.engine->passthroughActive());
@@ -133,7 +133,7 @@ TEST(StartFallback, RefusedPassthroughAfterAPausedSeekPlaysPcmFromThere)
     ASSERT_TRUE(rig.engine->seek(target, error)) << error;
     EXPECT_FALSE(rig.engine->passthroughActive());
     EXPECT_EQ(rig.engine->positionFrames(), target);
-    const auto starts = rig.output->starts();
+    const auto starts = rig.output->runs();
     ASSERT_GE(starts.size(), 3u);
     EXPECT_EQ(starts[starts.size() - 2].format.bitsPerSample, 16);
     EXPECT_FALSE(starts[starts.size() - 2].succeeded);

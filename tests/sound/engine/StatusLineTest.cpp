@@ -22,7 +22,7 @@ std::string statusLineOfStart(EngineRig& rig)
 
 TEST(StatusLine, MutedStereoInSharedMode)
 {
-    EngineRig rig(FakeAudioBackend::Pace::OnDemand);
+    EngineRig rig(FakeSoundOutput::Pace::Stepped);
     const auto file = fixture("engine/clip48.flac");
     rig.open(file);
     rig.engine->setVolume(0.35f);
@@ -54,7 +54,7 @@ class BitPerfect : public ::testing::TestWithParam<VerdictCase> {};
 TEST_P(BitPerfect, Verdict)
 {
     const VerdictCase c = GetParam();
-    EngineRig rig(FakeAudioBackend::Pace::OnDemand);
+    EngineRig rig(FakeSoundOutput::Pace::Stepped);
     rig.engine->setPassthroughAllowed(c.passthrough);
     rig.engine->setVolume(c.volume);
     rig.engine->setMuted(c.muted);

@@ -1,2 +1,2 @@
 # The renderer widget in real native windows, on one Xvfb screen for the executable.
-corvelane_test(renderer LIBS corvelane_render XVFB QT)
+corvelane_test(render/widget NAME renderer LIBS corvelane_render XVFB QT)

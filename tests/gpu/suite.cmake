@@ -1,1 +1,0 @@
-corvelane_test(gpu LIBS corvelane_platform_gpu)
