@@ -3,6 +3,7 @@
 #include "sound/dsp/detail/DspMath.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 namespace Corvelane {
@@ -46,23 +47,40 @@ void Limiter::reset()
     detector_.reset();
 }
 
-inline double Limiter::smoothedGain(double held)
+// The moving average of the held gains over the ring, in place: the running sums frame by
+// frame, then their quotients, which do not depend on one another.
+void Limiter::smoothGains(double* gains, std::uint64_t count)
 {
+    double* ring = ring_.data();
     const std::size_t length = ring_.size();
-    ringSum_ += held - ring_[ringPosition_];
-    ring_[ringPosition_] = held;
-    if (++ringPosition_ == length) {
-        ringPosition_ = 0;
-        // Once per turn of the ring the sum is taken afresh, so rounding never accumulates
-        // above the ceiling however long the limiter works.
-        ringSum_ = 0.0;
-        for (double value : ring_)
-            ringSum_ += value;
+    std::size_t position = ringPosition_;
+    double sum = ringSum_;
+    std::uint64_t unityRun = unityRun_;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const double held = gains[i];
+        sum += held - ring[position];
+        ring[position] = held;
+        if (++position == length) {
+            position = 0;
+            // Once per turn of the ring the sum is taken afresh, so rounding never accumulates
+            // above the ceiling however long the limiter works.
+            sum = 0.0;
+            for (std::size_t k = 0; k < length; ++k)
+                sum += ring[k];
+        }
+        unityRun = held == 1.0 ? unityRun + 1 : 0;
+        if (unityRun > smoothing_)
+            sum = static_cast<double>(length);
+        gains[i] = sum;
     }
-    unityRun_ = held == 1.0 ? unityRun_ + 1 : 0;
-    if (unityRun_ > smoothing_)
-        ringSum_ = static_cast<double>(length);
-    return std::min(ringSum_ / static_cast<double>(length), 1.0);
+    ringPosition_ = position;
+    ringSum_ = sum;
+    unityRun_ = unityRun;
+    const double divisor = static_cast<double>(length);
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const double average = gains[i] / divisor;
+        gains[i] = average < 1.0 ? average : 1.0;
+    }
 }
 
 std::uint64_t Limiter::process(double* samples, std::uint64_t frames, std::uint64_t channels)
@@ -102,10 +120,8 @@ std::uint64_t Limiter::processFrames(double* samples, std::uint64_t frames, cons
         double* run = samples + start * Channels;
         cleanAndBoost<Channels>(run, count, start + count == frames, block);
         neededGains(run, count, block, gains);
-        for (std::uint64_t i = 0; i < count; ++i)
-            gains[i] = held_.push(gains[i]);
-        for (std::uint64_t i = 0; i < count; ++i)
-            gains[i] = smoothedGain(gains[i]);
+        held_.push(gains, count);
+        smoothGains(gains, count);
         written = delayAndApply<Channels>(samples, run, count, gains, written);
     }
     return written;
@@ -116,10 +132,8 @@ std::uint64_t Limiter::processFrames(double* samples, std::uint64_t frames, cons
 template <std::uint64_t Channels>
 void Limiter::cleanAndBoost(double* run, std::uint64_t count, bool endsBlock, const BlockSettings& block)
 {
-    for (std::uint64_t i = 0; i < count * Channels; ++i) {
-        if (!std::isfinite(run[i]))
-            run[i] = 0.0;
-    }
+    for (std::uint64_t i = 0; i < count * Channels; ++i)
+        run[i] = std::fabs(run[i]) <= DBL_MAX ? run[i] : 0.0;
     if (boost_ == 1.0 && block.target == 1.0)
         return;
     for (std::uint64_t i = 0; i < count; ++i) {

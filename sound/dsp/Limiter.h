@@ -51,7 +51,7 @@ private:
     void cleanAndBoost(double* run, std::uint64_t count, bool endsBlock, const BlockSettings& block);
     void neededGains(const double* run, std::uint64_t count, const BlockSettings& block,
                      double* gains);
-    double smoothedGain(double held);
+    void smoothGains(double* gains, std::uint64_t count);
     template <std::uint64_t Channels>
     std::uint64_t delayAndApply(double* samples, double* run, std::uint64_t count,
                                 const double* gains, std::uint64_t written);

@@ -30,17 +30,28 @@ public:
         prefix_ = 1.0;
     }
 
-    double push(double value)
+    // Replaces each of COUNT values, in order, by the minimum of its window.
+    void push(double* values, std::size_t count)
     {
-        // Slot position_ + 1 still holds the previous chunk's suffix minimum; slot position_ is
-        // no longer needed and takes the new value for the next chunk's suffixes.
-        const double fromPrevious = chunk_[position_ + 1];
-        chunk_[position_] = value;
-        prefix_ = value < prefix_ ? value : prefix_;
-        const double minimum = fromPrevious < prefix_ ? fromPrevious : prefix_;
-        if (++position_ == width_)
-            closeChunk();
-        return minimum;
+        double* chunk = chunk_.data();
+        std::size_t position = position_;
+        double prefix = prefix_;
+        for (std::size_t i = 0; i < count; ++i) {
+            // Slot position + 1 still holds the previous chunk's suffix minimum; slot position
+            // is no longer needed and takes the new value for the next chunk's suffixes.
+            const double value = values[i];
+            const double fromPrevious = chunk[position + 1];
+            chunk[position] = value;
+            prefix = value < prefix ? value : prefix;
+            values[i] = fromPrevious < prefix ? fromPrevious : prefix;
+            if (++position == width_) {
+                closeChunk();
+                position = 0;
+                prefix = 1.0;
+            }
+        }
+        position_ = position;
+        prefix_ = prefix;
     }
 
 private:
@@ -49,8 +60,6 @@ private:
         // chunk_[width_] stays 1.0: at the chunk's last position the window is the chunk itself.
         for (std::size_t i = width_; i-- > 0;)
             chunk_[i] = chunk_[i + 1] < chunk_[i] ? chunk_[i + 1] : chunk_[i];
-        position_ = 0;
-        prefix_ = 1.0;
     }
 
     std::size_t width_ = 1;
