@@ -115,6 +115,17 @@ TruePeakKernels::Kernel kernelFor(std::uint32_t factor)
     return nullptr;
 }
 
+TruePeakKernels::RunKernel runKernelFor(std::uint32_t factor, std::size_t length)
+{
+    if (length != 33 || !avx512KernelsUsable())
+        return nullptr;
+    if (factor == 4)
+        return TruePeakKernels::framesOfFourPhasesAvx512;
+    if (factor == 2)
+        return TruePeakKernels::framesOfTwoPhasesAvx512;
+    return nullptr;
+}
+
 // The computed convolution differs from the exact one by far less than this share of the sum
 // of |tap| x |sample| (33 terms in double precision), and so does the computed bound.
 constexpr double roundingRoom = 1e-9;
@@ -138,9 +149,11 @@ void TruePeakDetector::prepare(double sampleRate, std::uint64_t channels)
         for (std::size_t i = 0; i < taps.size(); ++i)
             interleaved_[(historyLength_ - 1 - i) * factor_ + p] = taps[i];
     }
-    history_.assign(channels_ * historyLength_ * 2, 0.0);
-    position_ = 0;
+    stride_ = historyLength_ + runCapacity + readAhead;
+    history_.assign(channels_ * stride_, 0.0);
+    next_ = historyLength_;
     kernel_ = kernelFor(factor_);
+    runKernel_ = runKernelFor(factor_, historyLength_);
     phaseBound_ = 0.0;
     for (const std::vector<double>& phase : phases_) {
         double sum = 0.0;
@@ -156,78 +169,120 @@ void TruePeakDetector::prepare(double sampleRate, std::uint64_t channels)
 void TruePeakDetector::reset()
 {
     std::fill(history_.begin(), history_.end(), 0.0);
-    position_ = 0;
+    next_ = historyLength_;
     sinceLoud_ = historyLength_;
 }
 
 double TruePeakDetector::process(const double* frame, bool measuring)
 {
+    makeRoom(1);
     record(frame);
-    const double peak = measuring ? measure() : 0.0;
-    advance();
+    double peak = 0.0;
+    if (measuring)
+        measureRun(next_ - 1, 1, &peak);
     return peak;
 }
 
 double TruePeakDetector::peakAbove(const double* frame, double ceiling)
 {
-    if (ceiling != ceiling_)
-        setCeiling(ceiling);
-    record(frame);
-    const double peak = sinceLoud_ < historyLength_ ? measure() : 0.0;
-    advance();
+    double peak = 0.0;
+    peaksAbove(frame, 1, ceiling, &peak);
     return peak;
 }
 
 void TruePeakDetector::peaksAbove(const double* frames, std::size_t count, double ceiling,
                                   double* peaks)
 {
-    for (std::size_t i = 0; i < count; ++i)
-        peaks[i] = peakAbove(frames + i * channels_, ceiling);
+    if (ceiling != ceiling_)
+        setCeiling(ceiling);
+    for (std::size_t done = 0; done < count; done += runCapacity) {
+        const std::size_t n = std::min(runCapacity, count - done);
+        peaksOfRun(frames + done * channels_, n, peaks + done);
+    }
 }
 
 void TruePeakDetector::recordOnly(const double* frames, std::size_t count)
 {
+    for (std::size_t done = 0; done < count; done += runCapacity) {
+        const std::size_t n = std::min(runCapacity, count - done);
+        makeRoom(n);
+        recordRun(frames + done * channels_, n);
+    }
+}
+
+// Records the run, noting in PEAKS which frames the shortcut lets pass, then measures the
+// stretch from the first frame that needs it to the last.
+void TruePeakDetector::peaksOfRun(const double* frames, std::size_t count, double* peaks)
+{
+    makeRoom(count);
+    const std::size_t first = next_;
+    std::size_t from = count;
+    std::size_t to = 0;
     for (std::size_t i = 0; i < count; ++i) {
         record(frames + i * channels_);
-        advance();
+        const bool measured = sinceLoud_ < historyLength_;
+        peaks[i] = measured ? 1.0 : 0.0;
+        from = measured && from == count ? i : from;
+        to = measured ? i + 1 : to;
     }
+    if (from >= to)
+        return;
+    double measuredPeaks[runCapacity];
+    measureRun(first + from, to - from, measuredPeaks);
+    for (std::size_t i = from; i < to; ++i)
+        peaks[i] = peaks[i] != 0.0 ? measuredPeaks[i - from] : 0.0;
+}
+
+void TruePeakDetector::makeRoom(std::size_t count)
+{
+    if (next_ + count <= historyLength_ + runCapacity)
+        return;
+    // The newest window stays whole, as setCeiling looks back over it.
+    const std::size_t kept = historyLength_;
+    for (std::uint64_t c = 0; c < channels_; ++c) {
+        double* samples = history_.data() + c * stride_;
+        std::copy(samples + next_ - kept, samples + next_, samples);
+    }
+    next_ = kept;
 }
 
 void TruePeakDetector::record(const double* frame)
 {
-    const std::size_t length = historyLength_;
     bool loud = false;
     for (std::uint64_t c = 0; c < channels_; ++c) {
-        double* ring = history_.data() + c * length * 2;
-        ring[position_] = frame[c];
-        ring[position_ + length] = frame[c];
+        history_[c * stride_ + next_] = frame[c];
         loud |= std::fabs(frame[c]) > quietLimit_;
     }
-    sinceLoud_ = loud ? 0 : std::min(sinceLoud_ + 1, length);
+    ++next_;
+    sinceLoud_ = loud ? 0 : std::min(sinceLoud_ + 1, historyLength_);
 }
 
-double TruePeakDetector::measure() const
+void TruePeakDetector::recordRun(const double* frames, std::size_t count)
 {
-    const std::size_t length = historyLength_;
-    double peak = 0.0;
-    if (!kernel_) {
-        for (std::uint64_t c = 0; c < channels_; ++c)
-            peak = std::max(peak, std::fabs(history_[c * length * 2 + position_]));
-        return peak;
+    for (std::size_t i = 0; i < count; ++i)
+        record(frames + i * channels_);
+}
+
+void TruePeakDetector::measureRun(std::size_t first, std::size_t count, double* peaks) const
+{
+    const double* oldest = history_.data() + first + 1 - historyLength_;
+    if (runKernel_) {
+        runKernel_(oldest, stride_, channels_, interleaved_.data(), historyLength_, count, peaks);
+        return;
     }
-    // Oldest to newest: the newest sample lies at position + length.
-    double largest[maxChannels];
-    kernel_(history_.data() + position_ + 1, length * 2, channels_, interleaved_.data(), length,
-            largest);
-    for (std::uint64_t c = 0; c < channels_; ++c)
-        peak = std::max(peak, largest[c]);
-    return peak;
-}
-
-void TruePeakDetector::advance()
-{
-    if (++position_ == historyLength_)
-        position_ = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        double largest[maxChannels];
+        if (kernel_) {
+            kernel_(oldest + i, stride_, channels_, interleaved_.data(), historyLength_, largest);
+        } else {
+            for (std::uint64_t c = 0; c < channels_; ++c)
+                largest[c] = std::fabs(oldest[c * stride_ + i]);
+        }
+        double peak = 0.0;
+        for (std::uint64_t c = 0; c < channels_; ++c)
+            peak = std::max(peak, largest[c]);
+        peaks[i] = peak;
+    }
 }
 
 // Finds the newest frame of the history above the new limit, so the shortcut stays exact when
@@ -239,9 +294,9 @@ void TruePeakDetector::setCeiling(double ceiling)
     const std::size_t length = historyLength_;
     sinceLoud_ = length;
     for (std::size_t age = 0; age < length && sinceLoud_ == length; ++age) {
-        const std::size_t at = (position_ + length - 1 - age) % length;
+        const std::size_t at = next_ - 1 - age;
         for (std::uint64_t c = 0; c < channels_; ++c) {
-            if (std::fabs(history_[c * length * 2 + at]) > quietLimit_)
+            if (std::fabs(history_[c * stride_ + at]) > quietLimit_)
                 sinceLoud_ = age;
         }
     }
