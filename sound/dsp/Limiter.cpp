@@ -136,11 +136,19 @@ void Limiter::cleanAndBoost(double* run, std::uint64_t count, bool endsBlock, co
         run[i] = std::fabs(run[i]) <= DBL_MAX ? run[i] : 0.0;
     if (boost_ == 1.0 && block.target == 1.0)
         return;
-    for (std::uint64_t i = 0; i < count; ++i) {
-        boost_ = endsBlock && i + 1 == count ? block.target : boost_ + block.step;
-        for (std::uint64_t c = 0; c < Channels; ++c)
-            run[i * Channels + c] *= boost_;
+    // A boost at its target moves by a step of zero: it stays the same to the bit.
+    double boost = boost_;
+    if (block.step == 0.0) {
+        for (std::uint64_t i = 0; i < count * Channels; ++i)
+            run[i] *= boost;
+        return;
     }
+    for (std::uint64_t i = 0; i < count; ++i) {
+        boost = endsBlock && i + 1 == count ? block.target : boost + block.step;
+        for (std::uint64_t c = 0; c < Channels; ++c)
+            run[i * Channels + c] *= boost;
+    }
+    boost_ = boost;
 }
 
 void Limiter::neededGains(const double* run, std::uint64_t count, const BlockSettings& block,
@@ -152,8 +160,10 @@ void Limiter::neededGains(const double* run, std::uint64_t count, const BlockSet
         return;
     }
     detector_.peaksAbove(run, count, block.ceiling, gains);
+    // The ceiling over itself is exactly 1, so every frame may divide (and the divisions run
+    // side by side) where a peak at or below the ceiling, or not a number, needs no reduction.
     for (std::uint64_t i = 0; i < count; ++i)
-        gains[i] = gains[i] > block.ceiling ? block.ceiling / gains[i] : 1.0;
+        gains[i] = block.ceiling / (gains[i] > block.ceiling ? gains[i] : block.ceiling);
 }
 
 // Each frame of the run is exchanged with the oldest frame of the delay line; once the line has
