@@ -176,7 +176,8 @@ void TruePeakDetector::reset()
 double TruePeakDetector::process(const double* frame, bool measuring)
 {
     makeRoom(1);
-    record(frame);
+    double loud = 0.0;
+    recordRun(frame, 1, &loud);
     double peak = 0.0;
     if (measuring)
         measureRun(next_ - 1, 1, &peak);
@@ -205,8 +206,9 @@ void TruePeakDetector::recordOnly(const double* frames, std::size_t count)
 {
     for (std::size_t done = 0; done < count; done += runCapacity) {
         const std::size_t n = std::min(runCapacity, count - done);
+        double measured[runCapacity];
         makeRoom(n);
-        recordRun(frames + done * channels_, n);
+        recordRun(frames + done * channels_, n, measured);
     }
 }
 
@@ -216,16 +218,14 @@ void TruePeakDetector::peaksOfRun(const double* frames, std::size_t count, doubl
 {
     makeRoom(count);
     const std::size_t first = next_;
-    std::size_t from = count;
-    std::size_t to = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        record(frames + i * channels_);
-        const bool measured = sinceLoud_ < historyLength_;
-        peaks[i] = measured ? 1.0 : 0.0;
-        from = measured && from == count ? i : from;
-        to = measured ? i + 1 : to;
-    }
-    if (from >= to)
+    recordRun(frames, count, peaks);
+    std::size_t from = 0;
+    while (from < count && peaks[from] == 0.0)
+        ++from;
+    std::size_t to = count;
+    while (to > from && peaks[to - 1] == 0.0)
+        --to;
+    if (from == to)
         return;
     double measuredPeaks[runCapacity];
     measureRun(first + from, to - from, measuredPeaks);
@@ -246,21 +246,28 @@ void TruePeakDetector::makeRoom(std::size_t count)
     next_ = kept;
 }
 
-void TruePeakDetector::record(const double* frame)
+// Appends COUNT frames (there must be room) to every channel's history; MEASURED[i] becomes 1
+// where frame i's window holds a sample above the quiet limit, else 0.
+void TruePeakDetector::recordRun(const double* frames, std::size_t count, double* measured)
 {
-    bool loud = false;
-    for (std::uint64_t c = 0; c < channels_; ++c) {
-        history_[c * stride_ + next_] = frame[c];
-        loud |= std::fabs(frame[c]) > quietLimit_;
+    const std::size_t channels = channels_;
+    const std::size_t stride = stride_;
+    const std::size_t length = historyLength_;
+    const double limit = quietLimit_;
+    double* history = history_.data() + next_;
+    std::size_t sinceLoud = sinceLoud_;
+    for (std::size_t i = 0; i < count; ++i) {
+        const double* frame = frames + i * channels;
+        bool loud = false;
+        for (std::size_t c = 0; c < channels; ++c) {
+            history[c * stride + i] = frame[c];
+            loud |= std::fabs(frame[c]) > limit;
+        }
+        sinceLoud = loud ? 0 : (sinceLoud + 1 < length ? sinceLoud + 1 : length);
+        measured[i] = sinceLoud < length ? 1.0 : 0.0;
     }
-    ++next_;
-    sinceLoud_ = loud ? 0 : std::min(sinceLoud_ + 1, historyLength_);
-}
-
-void TruePeakDetector::recordRun(const double* frames, std::size_t count)
-{
-    for (std::size_t i = 0; i < count; ++i)
-        record(frames + i * channels_);
+    sinceLoud_ = sinceLoud;
+    next_ += count;
 }
 
 void TruePeakDetector::measureRun(std::size_t first, std::size_t count, double* peaks) const

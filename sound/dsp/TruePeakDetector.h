@@ -43,8 +43,7 @@ private:
     // What the run kernel may read past a window: it measures eight frames at a time.
     static constexpr std::size_t readAhead = 8;
 
-    void record(const double* frame);
-    void recordRun(const double* frames, std::size_t count);
+    void recordRun(const double* frames, std::size_t count, double* measured);
     void makeRoom(std::size_t count);
     // PEAKS[i] for the COUNT frames recorded from index FIRST on.
     void measureRun(std::size_t first, std::size_t count, double* peaks) const;
