@@ -53,6 +53,13 @@ void Limiter::smoothGains(double* gains, std::uint64_t count)
 {
     double* ring = ring_.data();
     const std::size_t length = ring_.size();
+    // A long run of unity has filled the ring with 1.0 and holds the sum at its length: while
+    // the held gain stays 1, so does the average, and only the position moves.
+    if (unityRun_ > smoothing_ && std::all_of(gains, gains + count, [](double held) { return held == 1.0; })) {
+        ringPosition_ = (ringPosition_ + count) % length;
+        unityRun_ += count;
+        return;
+    }
     std::size_t position = ringPosition_;
     double sum = ringSum_;
     std::uint64_t unityRun = unityRun_;
@@ -172,6 +179,27 @@ template <std::uint64_t Channels>
 std::uint64_t Limiter::delayAndApply(double* samples, double* run, std::uint64_t count,
                                      const double* gains, std::uint64_t written)
 {
+    if (counter_ >= latency_) {
+        // Filled: every frame of the run comes out, so the line is worked in stretches up to its
+        // end, with no test per frame. An output never lies past its own input.
+        for (std::uint64_t i = 0; i < count;) {
+            const std::uint64_t stretch = std::min(count - i, latency_ - delayPosition_);
+            const double* sample = run + i * Channels;
+            double* out = samples + (written + i) * Channels;
+            double* delayed = delay_.data() + delayPosition_ * Channels;
+            for (std::uint64_t k = 0; k < stretch; ++k) {
+                for (std::uint64_t c = 0; c < Channels; ++c) {
+                    const double leaving = delayed[k * Channels + c];
+                    delayed[k * Channels + c] = sample[k * Channels + c];
+                    out[k * Channels + c] = leaving * gains[i + k];
+                }
+            }
+            delayPosition_ = delayPosition_ + stretch == latency_ ? 0 : delayPosition_ + stretch;
+            i += stretch;
+        }
+        counter_ += count;
+        return written + count;
+    }
     for (std::uint64_t i = 0; i < count; ++i) {
         double* sample = run + i * Channels;
         double* delayed = delay_.data() + delayPosition_ * Channels;

@@ -258,13 +258,17 @@ void TruePeakDetector::recordRun(const double* frames, std::size_t count, double
     std::size_t sinceLoud = sinceLoud_;
     for (std::size_t i = 0; i < count; ++i) {
         const double* frame = frames + i * channels;
-        bool loud = false;
+        // The loudest magnitude, passing over what is not a number as "above the limit" does.
+        double loudest = 0.0;
         for (std::size_t c = 0; c < channels; ++c) {
             history[c * stride + i] = frame[c];
-            loud |= std::fabs(frame[c]) > limit;
+            const double magnitude = std::fabs(frame[c]);
+            loudest = loudest < magnitude ? magnitude : loudest;
         }
-        sinceLoud = loud ? 0 : (sinceLoud + 1 < length ? sinceLoud + 1 : length);
-        measured[i] = sinceLoud < length ? 1.0 : 0.0;
+        // Without branches: on music the samples cross the limit at random.
+        const std::size_t grown = sinceLoud + 1 < length ? sinceLoud + 1 : length;
+        sinceLoud = grown & (std::size_t{0} - static_cast<std::size_t>(!(loudest > limit)));
+        measured[i] = static_cast<double>(sinceLoud < length);
     }
     sinceLoud_ = sinceLoud;
     next_ += count;
