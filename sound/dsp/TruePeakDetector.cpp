@@ -107,23 +107,22 @@ void largestPhases(const double* first, std::size_t stride, std::size_t count,
 
 TruePeakKernels::Kernel kernelFor(std::uint32_t factor)
 {
-    const bool vector = avx2KernelsUsable();
     if (factor == 4)
-        return vector ? TruePeakKernels::largestOfFourPhasesAvx2 : largestPhases<4>;
+        return largestPhases<4>;
     if (factor == 2)
-        return vector ? TruePeakKernels::largestOfTwoPhasesAvx2 : largestPhases<2>;
+        return largestPhases<2>;
     return nullptr;
 }
 
 TruePeakKernels::RunKernel runKernelFor(std::uint32_t factor, std::size_t length)
 {
-    if (length != 33 || !avx512KernelsUsable())
+    if (length != 33 || factor == 1 || !avx2KernelsUsable())
         return nullptr;
-    if (factor == 4)
-        return TruePeakKernels::framesOfFourPhasesAvx512;
-    if (factor == 2)
-        return TruePeakKernels::framesOfTwoPhasesAvx512;
-    return nullptr;
+    if (avx512KernelsUsable())
+        return factor == 4 ? TruePeakKernels::framesOfFourPhasesAvx512
+                           : TruePeakKernels::framesOfTwoPhasesAvx512;
+    return factor == 4 ? TruePeakKernels::framesOfFourPhasesAvx2
+                       : TruePeakKernels::framesOfTwoPhasesAvx2;
 }
 
 // The computed convolution differs from the exact one by far less than this share of the sum
