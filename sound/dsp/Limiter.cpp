@@ -3,6 +3,7 @@
 #include "sound/dsp/detail/DspMath.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 namespace Corvelane {
@@ -21,11 +22,13 @@ void Limiter::prepare(double sampleRate, std::uint64_t channels)
     sampleRate_ = sampleRate;
     smoothing_ = static_cast<std::uint64_t>(std::max<std::int64_t>(DspMath::nearest(0.005 * sampleRate), 1));
     oneSecond_ = static_cast<std::uint64_t>(std::max<std::int64_t>(DspMath::nearest(sampleRate), 1));
+    hold_ = static_cast<std::uint64_t>(std::clamp<std::int64_t>(
+        DspMath::nearest(holdMs * 0.001 * sampleRate), 1, static_cast<std::int64_t>(oneSecond_)));
     detector_.prepare(sampleRate, channels);
     latency_ = detector_.delayFrames() + smoothing_;
     delay_.assign(latency_ * channels, 0.0);
     ring_.assign(smoothing_ + 1, 1.0);
-    queue_.assign(latency_ + oneSecond_ + 2, HeldGain{0, 1.0});
+    held_.prepare(hold_ + latency_ + 1);
     reset();
     prepared_ = true;
 }
@@ -37,51 +40,54 @@ void Limiter::reset()
     std::fill(ring_.begin(), ring_.end(), 1.0);
     ringPosition_ = 0;
     ringSum_ = static_cast<double>(ring_.size());
-    queueHead_ = 0;
-    queueCount_ = 0;
+    held_.reset();
     boost_ = 1.0;
     unityRun_ = 0;
     counter_ = 0;
     detector_.reset();
 }
 
-// A monotonic queue of the smallest gains: every entry at the back that needs no more reduction
-// than the new one can never be the minimum again, so the front is always the window's minimum.
-inline double Limiter::holdMinimum(double gain, std::uint64_t hold)
+// The moving average of the held gains over the ring, in place: the running sums frame by
+// frame, then their quotients, which do not depend on one another.
+void Limiter::smoothGains(double* gains, std::uint64_t count)
 {
-    const std::size_t capacity = queue_.size();
-    auto slot = [&](std::size_t offset) {
-        const std::size_t at = queueHead_ + offset;
-        return at >= capacity ? at - capacity : at;
-    };
-    while (queueCount_ > 0 && queue_[slot(queueCount_ - 1)].gain >= gain)
-        --queueCount_;
-    queue_[slot(queueCount_)] = {counter_, gain};
-    ++queueCount_;
-    while (queueCount_ > 1 && counter_ - queue_[queueHead_].stamp > hold + latency_) {
-        queueHead_ = slot(1);
-        --queueCount_;
-    }
-    return queue_[queueHead_].gain;
-}
-
-inline double Limiter::smoothedGain(double held)
-{
+    double* ring = ring_.data();
     const std::size_t length = ring_.size();
-    ringSum_ += held - ring_[ringPosition_];
-    ring_[ringPosition_] = held;
-    if (++ringPosition_ == length) {
-        ringPosition_ = 0;
-        // Once per turn of the ring the sum is taken afresh, so rounding never accumulates
-        // above the ceiling however long the limiter works.
-        ringSum_ = 0.0;
-        for (double value : ring_)
-            ringSum_ += value;
+    // A long run of unity has filled the ring with 1.0 and holds the sum at its length: while
+    // the held gain stays 1, so does the average, and only the position moves.
+    if (unityRun_ > smoothing_ && std::all_of(gains, gains + count, [](double held) { return held == 1.0; })) {
+        ringPosition_ = (ringPosition_ + count) % length;
+        unityRun_ += count;
+        return;
     }
-    unityRun_ = held == 1.0 ? unityRun_ + 1 : 0;
-    if (unityRun_ > smoothing_)
-        ringSum_ = static_cast<double>(length);
-    return std::min(ringSum_ / static_cast<double>(length), 1.0);
+    std::size_t position = ringPosition_;
+    double sum = ringSum_;
+    std::uint64_t unityRun = unityRun_;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const double held = gains[i];
+        sum += held - ring[position];
+        ring[position] = held;
+        if (++position == length) {
+            position = 0;
+            // Once per turn of the ring the sum is taken afresh, so rounding never accumulates
+            // above the ceiling however long the limiter works.
+            sum = 0.0;
+            for (std::size_t k = 0; k < length; ++k)
+                sum += ring[k];
+        }
+        unityRun = held == 1.0 ? unityRun + 1 : 0;
+        if (unityRun > smoothing_)
+            sum = static_cast<double>(length);
+        gains[i] = sum;
+    }
+    ringPosition_ = position;
+    ringSum_ = sum;
+    unityRun_ = unityRun;
+    const double divisor = static_cast<double>(length);
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const double average = gains[i] / divisor;
+        gains[i] = average < 1.0 ? average : 1.0;
+    }
 }
 
 std::uint64_t Limiter::process(double* samples, std::uint64_t frames, std::uint64_t channels)
@@ -91,11 +97,9 @@ std::uint64_t Limiter::process(double* samples, std::uint64_t frames, std::uint6
     const bool on = enabled.load(std::memory_order_relaxed);
     const double boostSetting = DspMath::clampTo(boostDb.load(std::memory_order_relaxed), 0.0,
                                                  maxBoostDb);
-    const std::uint64_t hold = static_cast<std::uint64_t>(std::clamp<std::int64_t>(
-        DspMath::nearest(holdMs * 0.001 * sampleRate_), 1, static_cast<std::int64_t>(oneSecond_)));
     const double target = on ? DspMath::dbToGain(boostSetting) : 1.0;
     const BlockSettings block{on, ceilingFactor(), target,
-                              (target - boost_) / static_cast<double>(frames), hold};
+                              (target - boost_) / static_cast<double>(frames)};
     switch (channels) {
     case 1: return processFrames<1>(samples, frames, block);
     case 2: return processFrames<2>(samples, frames, block);
@@ -108,51 +112,107 @@ std::uint64_t Limiter::process(double* samples, std::uint64_t frames, std::uint6
     }
 }
 
-// In runs: first every frame's clean-up, boost and peak, then the gain and the delay frame by
-// frame. The detector sees each frame as it would one at a time; the runs only keep its
-// convolutions apart from the branches of the hold.
+// In runs, each step over the whole run before the next: the clean-up and boost, the peaks, the
+// held and smoothed gains, then the delay. Every step sees the frames in order, as one frame at
+// a time would; the runs keep the detector's convolutions and the gain's running state from
+// waiting on one another.
 template <std::uint64_t Channels>
 std::uint64_t Limiter::processFrames(double* samples, std::uint64_t frames, const BlockSettings& block)
 {
-    constexpr std::uint64_t runFrames = 64;
-    double peaks[runFrames];
+    constexpr std::uint64_t runFrames = 128;
+    double gains[runFrames];
     std::uint64_t written = 0;
     for (std::uint64_t start = 0; start < frames; start += runFrames) {
         const std::uint64_t count = std::min(runFrames, frames - start);
         double* run = samples + start * Channels;
-        for (std::uint64_t i = 0; i < count; ++i) {
-            double* sample = run + i * Channels;
-            for (std::uint64_t c = 0; c < Channels; ++c) {
-                if (!std::isfinite(sample[c]))
-                    sample[c] = 0.0;
-            }
-            if (boost_ != 1.0 || block.target != 1.0) {
-                boost_ = start + i + 1 == frames ? block.target : boost_ + block.step;
-                for (std::uint64_t c = 0; c < Channels; ++c)
-                    sample[c] *= boost_;
-            }
-        }
-        if (block.on)
-            detector_.peaksAbove(run, count, block.ceiling, peaks);
-        else
-            detector_.recordOnly(run, count);
+        cleanAndBoost<Channels>(run, count, start + count == frames, block);
+        neededGains(run, count, block, gains);
+        held_.push(gains, count);
+        smoothGains(gains, count);
+        written = delayAndApply<Channels>(samples, run, count, gains, written);
+    }
+    return written;
+}
 
-        for (std::uint64_t i = 0; i < count; ++i) {
-            double* sample = run + i * Channels;
-            const double needed = block.on && peaks[i] > block.ceiling ? block.ceiling / peaks[i] : 1.0;
-            const double gain = smoothedGain(holdMinimum(needed, block.hold));
+// Non-finite samples become 0; the boost ramps towards its target and lands on it exactly at
+// the block's last frame.
+template <std::uint64_t Channels>
+void Limiter::cleanAndBoost(double* run, std::uint64_t count, bool endsBlock, const BlockSettings& block)
+{
+    for (std::uint64_t i = 0; i < count * Channels; ++i)
+        run[i] = std::fabs(run[i]) <= DBL_MAX ? run[i] : 0.0;
+    if (boost_ == 1.0 && block.target == 1.0)
+        return;
+    // A boost at its target moves by a step of zero: it stays the same to the bit.
+    double boost = boost_;
+    if (block.step == 0.0) {
+        for (std::uint64_t i = 0; i < count * Channels; ++i)
+            run[i] *= boost;
+        return;
+    }
+    for (std::uint64_t i = 0; i < count; ++i) {
+        boost = endsBlock && i + 1 == count ? block.target : boost + block.step;
+        for (std::uint64_t c = 0; c < Channels; ++c)
+            run[i * Channels + c] *= boost;
+    }
+    boost_ = boost;
+}
+
+void Limiter::neededGains(const double* run, std::uint64_t count, const BlockSettings& block,
+                          double* gains)
+{
+    if (!block.on) {
+        detector_.recordOnly(run, count);
+        std::fill(gains, gains + count, 1.0);
+        return;
+    }
+    detector_.peaksAbove(run, count, block.ceiling, gains);
+    // The ceiling over itself is exactly 1, so every frame may divide (and the divisions run
+    // side by side) where a peak at or below the ceiling, or not a number, needs no reduction.
+    for (std::uint64_t i = 0; i < count; ++i)
+        gains[i] = block.ceiling / (gains[i] > block.ceiling ? gains[i] : block.ceiling);
+}
+
+// Each frame of the run is exchanged with the oldest frame of the delay line; once the line has
+// filled, the frame that comes out is written at the next output position with its gain.
+template <std::uint64_t Channels>
+std::uint64_t Limiter::delayAndApply(double* samples, double* run, std::uint64_t count,
+                                     const double* gains, std::uint64_t written)
+{
+    if (counter_ >= latency_) {
+        // Filled: every frame of the run comes out, so the line is worked in stretches up to its
+        // end, with no test per frame. An output never lies past its own input.
+        for (std::uint64_t i = 0; i < count;) {
+            const std::uint64_t stretch = std::min(count - i, latency_ - delayPosition_);
+            const double* sample = run + i * Channels;
+            double* out = samples + (written + i) * Channels;
             double* delayed = delay_.data() + delayPosition_ * Channels;
-            for (std::uint64_t c = 0; c < Channels; ++c)
-                std::swap(sample[c], delayed[c]);
-            if (++delayPosition_ == latency_)
-                delayPosition_ = 0;
-            ++counter_;
-            if (counter_ > latency_) {
-                double* out = samples + written * Channels;
-                for (std::uint64_t c = 0; c < Channels; ++c)
-                    out[c] = sample[c] * gain;
-                ++written;
+            for (std::uint64_t k = 0; k < stretch; ++k) {
+                for (std::uint64_t c = 0; c < Channels; ++c) {
+                    const double leaving = delayed[k * Channels + c];
+                    delayed[k * Channels + c] = sample[k * Channels + c];
+                    out[k * Channels + c] = leaving * gains[i + k];
+                }
             }
+            delayPosition_ = delayPosition_ + stretch == latency_ ? 0 : delayPosition_ + stretch;
+            i += stretch;
+        }
+        counter_ += count;
+        return written + count;
+    }
+    for (std::uint64_t i = 0; i < count; ++i) {
+        double* sample = run + i * Channels;
+        double* delayed = delay_.data() + delayPosition_ * Channels;
+        for (std::uint64_t c = 0; c < Channels; ++c)
+            std::swap(sample[c], delayed[c]);
+        if (++delayPosition_ == latency_)
+            delayPosition_ = 0;
+        ++counter_;
+        if (counter_ > latency_) {
+            double* out = samples + written * Channels;
+            for (std::uint64_t c = 0; c < Channels; ++c)
+                out[c] = sample[c] * gains[i];
+            ++written;
         }
     }
     return written;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "sound/dsp/TruePeakDetector.h"
+#include "sound/dsp/detail/WindowMinimum.h"
 
 #include <atomic>
 #include <cstdint>
@@ -35,26 +36,25 @@ public:
     static double ceilingFactor();
 
 private:
-    struct HeldGain {
-        std::uint64_t stamp;
-        double gain;
-    };
-
     // What a block reads once at its start.
     struct BlockSettings {
         bool on;
         double ceiling;
         double target;
         double step;
-        std::uint64_t hold;
     };
 
     // The frame loop for a fixed channel count, so the per-sample loops unroll.
     template <std::uint64_t Channels>
     std::uint64_t processFrames(double* samples, std::uint64_t frames, const BlockSettings& block);
-    double holdMinimum(double gain, std::uint64_t hold);
-    double smoothedGain(double held);
-    void clampBoost(double target);
+    template <std::uint64_t Channels>
+    void cleanAndBoost(double* run, std::uint64_t count, bool endsBlock, const BlockSettings& block);
+    void neededGains(const double* run, std::uint64_t count, const BlockSettings& block,
+                     double* gains);
+    void smoothGains(double* gains, std::uint64_t count);
+    template <std::uint64_t Channels>
+    std::uint64_t delayAndApply(double* samples, double* run, std::uint64_t count,
+                                const double* gains, std::uint64_t written);
 
     double sampleRate_ = 0.0;
     double boost_ = 1.0;
@@ -64,15 +64,15 @@ private:
     std::uint64_t smoothing_ = 1;
     std::uint64_t latency_ = 0;
     std::uint64_t oneSecond_ = 1;
+    std::uint64_t hold_ = 1;
     TruePeakDetector detector_;
     std::vector<double> delay_;
     std::uint64_t delayPosition_ = 0;
     std::vector<double> ring_;
     std::size_t ringPosition_ = 0;
     double ringSum_ = 0.0;
-    std::vector<HeldGain> queue_;
-    std::size_t queueHead_ = 0;
-    std::size_t queueCount_ = 0;
+    // The smallest needed gain over the hold plus the latency, this frame included.
+    WindowMinimum held_;
     std::uint64_t counter_ = 0;
 };
 

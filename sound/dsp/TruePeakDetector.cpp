@@ -107,12 +107,22 @@ void largestPhases(const double* first, std::size_t stride, std::size_t count,
 
 TruePeakKernels::Kernel kernelFor(std::uint32_t factor)
 {
-    const bool vector = avx2KernelsUsable();
     if (factor == 4)
-        return vector ? TruePeakKernels::largestOfFourPhasesAvx2 : largestPhases<4>;
+        return largestPhases<4>;
     if (factor == 2)
-        return vector ? TruePeakKernels::largestOfTwoPhasesAvx2 : largestPhases<2>;
+        return largestPhases<2>;
     return nullptr;
+}
+
+TruePeakKernels::RunKernel runKernelFor(std::uint32_t factor, std::size_t length)
+{
+    if (length != 33 || factor == 1 || !avx2KernelsUsable())
+        return nullptr;
+    if (avx512KernelsUsable())
+        return factor == 4 ? TruePeakKernels::framesOfFourPhasesAvx512
+                           : TruePeakKernels::framesOfTwoPhasesAvx512;
+    return factor == 4 ? TruePeakKernels::framesOfFourPhasesAvx2
+                       : TruePeakKernels::framesOfTwoPhasesAvx2;
 }
 
 // The computed convolution differs from the exact one by far less than this share of the sum
@@ -138,9 +148,11 @@ void TruePeakDetector::prepare(double sampleRate, std::uint64_t channels)
         for (std::size_t i = 0; i < taps.size(); ++i)
             interleaved_[(historyLength_ - 1 - i) * factor_ + p] = taps[i];
     }
-    history_.assign(channels_ * historyLength_ * 2, 0.0);
-    position_ = 0;
+    stride_ = historyLength_ + runCapacity + readAhead;
+    history_.assign(channels_ * stride_, 0.0);
+    next_ = historyLength_;
     kernel_ = kernelFor(factor_);
+    runKernel_ = runKernelFor(factor_, historyLength_);
     phaseBound_ = 0.0;
     for (const std::vector<double>& phase : phases_) {
         double sum = 0.0;
@@ -156,78 +168,131 @@ void TruePeakDetector::prepare(double sampleRate, std::uint64_t channels)
 void TruePeakDetector::reset()
 {
     std::fill(history_.begin(), history_.end(), 0.0);
-    position_ = 0;
+    next_ = historyLength_;
     sinceLoud_ = historyLength_;
 }
 
 double TruePeakDetector::process(const double* frame, bool measuring)
 {
-    record(frame);
-    const double peak = measuring ? measure() : 0.0;
-    advance();
+    makeRoom(1);
+    double loud = 0.0;
+    recordRun(frame, 1, &loud);
+    double peak = 0.0;
+    if (measuring)
+        measureRun(next_ - 1, 1, &peak);
     return peak;
 }
 
 double TruePeakDetector::peakAbove(const double* frame, double ceiling)
 {
-    if (ceiling != ceiling_)
-        setCeiling(ceiling);
-    record(frame);
-    const double peak = sinceLoud_ < historyLength_ ? measure() : 0.0;
-    advance();
+    double peak = 0.0;
+    peaksAbove(frame, 1, ceiling, &peak);
     return peak;
 }
 
 void TruePeakDetector::peaksAbove(const double* frames, std::size_t count, double ceiling,
                                   double* peaks)
 {
-    for (std::size_t i = 0; i < count; ++i)
-        peaks[i] = peakAbove(frames + i * channels_, ceiling);
+    if (ceiling != ceiling_)
+        setCeiling(ceiling);
+    for (std::size_t done = 0; done < count; done += runCapacity) {
+        const std::size_t n = std::min(runCapacity, count - done);
+        peaksOfRun(frames + done * channels_, n, peaks + done);
+    }
 }
 
 void TruePeakDetector::recordOnly(const double* frames, std::size_t count)
 {
-    for (std::size_t i = 0; i < count; ++i) {
-        record(frames + i * channels_);
-        advance();
+    for (std::size_t done = 0; done < count; done += runCapacity) {
+        const std::size_t n = std::min(runCapacity, count - done);
+        double measured[runCapacity];
+        makeRoom(n);
+        recordRun(frames + done * channels_, n, measured);
     }
 }
 
-void TruePeakDetector::record(const double* frame)
+// Records the run, noting in PEAKS which frames the shortcut lets pass, then measures the
+// stretch from the first frame that needs it to the last.
+void TruePeakDetector::peaksOfRun(const double* frames, std::size_t count, double* peaks)
 {
-    const std::size_t length = historyLength_;
-    bool loud = false;
+    makeRoom(count);
+    const std::size_t first = next_;
+    recordRun(frames, count, peaks);
+    std::size_t from = 0;
+    while (from < count && peaks[from] == 0.0)
+        ++from;
+    std::size_t to = count;
+    while (to > from && peaks[to - 1] == 0.0)
+        --to;
+    if (from == to)
+        return;
+    double measuredPeaks[runCapacity];
+    measureRun(first + from, to - from, measuredPeaks);
+    for (std::size_t i = from; i < to; ++i)
+        peaks[i] = peaks[i] != 0.0 ? measuredPeaks[i - from] : 0.0;
+}
+
+void TruePeakDetector::makeRoom(std::size_t count)
+{
+    if (next_ + count <= historyLength_ + runCapacity)
+        return;
+    // The newest window stays whole, as setCeiling looks back over it.
+    const std::size_t kept = historyLength_;
     for (std::uint64_t c = 0; c < channels_; ++c) {
-        double* ring = history_.data() + c * length * 2;
-        ring[position_] = frame[c];
-        ring[position_ + length] = frame[c];
-        loud |= std::fabs(frame[c]) > quietLimit_;
+        double* samples = history_.data() + c * stride_;
+        std::copy(samples + next_ - kept, samples + next_, samples);
     }
-    sinceLoud_ = loud ? 0 : std::min(sinceLoud_ + 1, length);
+    next_ = kept;
 }
 
-double TruePeakDetector::measure() const
+// Appends COUNT frames (there must be room) to every channel's history; MEASURED[i] becomes 1
+// where frame i's window holds a sample above the quiet limit, else 0.
+void TruePeakDetector::recordRun(const double* frames, std::size_t count, double* measured)
 {
+    const std::size_t channels = channels_;
+    const std::size_t stride = stride_;
     const std::size_t length = historyLength_;
-    double peak = 0.0;
-    if (!kernel_) {
-        for (std::uint64_t c = 0; c < channels_; ++c)
-            peak = std::max(peak, std::fabs(history_[c * length * 2 + position_]));
-        return peak;
+    const double limit = quietLimit_;
+    double* history = history_.data() + next_;
+    std::size_t sinceLoud = sinceLoud_;
+    for (std::size_t i = 0; i < count; ++i) {
+        const double* frame = frames + i * channels;
+        // The loudest magnitude, passing over what is not a number as "above the limit" does.
+        double loudest = 0.0;
+        for (std::size_t c = 0; c < channels; ++c) {
+            history[c * stride + i] = frame[c];
+            const double magnitude = std::fabs(frame[c]);
+            loudest = loudest < magnitude ? magnitude : loudest;
+        }
+        // Without branches: on music the samples cross the limit at random.
+        const std::size_t grown = sinceLoud + 1 < length ? sinceLoud + 1 : length;
+        sinceLoud = grown & (std::size_t{0} - static_cast<std::size_t>(!(loudest > limit)));
+        measured[i] = static_cast<double>(sinceLoud < length);
     }
-    // Oldest to newest: the newest sample lies at position + length.
-    double largest[maxChannels];
-    kernel_(history_.data() + position_ + 1, length * 2, channels_, interleaved_.data(), length,
-            largest);
-    for (std::uint64_t c = 0; c < channels_; ++c)
-        peak = std::max(peak, largest[c]);
-    return peak;
+    sinceLoud_ = sinceLoud;
+    next_ += count;
 }
 
-void TruePeakDetector::advance()
+void TruePeakDetector::measureRun(std::size_t first, std::size_t count, double* peaks) const
 {
-    if (++position_ == historyLength_)
-        position_ = 0;
+    const double* oldest = history_.data() + first + 1 - historyLength_;
+    if (runKernel_) {
+        runKernel_(oldest, stride_, channels_, interleaved_.data(), historyLength_, count, peaks);
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        double largest[maxChannels];
+        if (kernel_) {
+            kernel_(oldest + i, stride_, channels_, interleaved_.data(), historyLength_, largest);
+        } else {
+            for (std::uint64_t c = 0; c < channels_; ++c)
+                largest[c] = std::fabs(oldest[c * stride_ + i]);
+        }
+        double peak = 0.0;
+        for (std::uint64_t c = 0; c < channels_; ++c)
+            peak = std::max(peak, largest[c]);
+        peaks[i] = peak;
+    }
 }
 
 // Finds the newest frame of the history above the new limit, so the shortcut stays exact when
@@ -239,9 +304,9 @@ void TruePeakDetector::setCeiling(double ceiling)
     const std::size_t length = historyLength_;
     sinceLoud_ = length;
     for (std::size_t age = 0; age < length && sinceLoud_ == length; ++age) {
-        const std::size_t at = (position_ + length - 1 - age) % length;
+        const std::size_t at = next_ - 1 - age;
         for (std::uint64_t c = 0; c < channels_; ++c) {
-            if (std::fabs(history_[c * length * 2 + at]) > quietLimit_)
+            if (std::fabs(history_[c * stride_ + at]) > quietLimit_)
                 sinceLoud_ = age;
         }
     }

@@ -38,9 +38,16 @@ public:
     const std::vector<double>& phase(std::uint32_t p) const { return phases_[p]; }
 
 private:
-    void record(const double* frame);
-    double measure() const;
-    void advance();
+    // The most frames one pass records before it measures them.
+    static constexpr std::size_t runCapacity = 256;
+    // What the run kernel may read past a window: it measures eight frames at a time.
+    static constexpr std::size_t readAhead = 8;
+
+    void recordRun(const double* frames, std::size_t count, double* measured);
+    void makeRoom(std::size_t count);
+    // PEAKS[i] for the COUNT frames recorded from index FIRST on.
+    void measureRun(std::size_t first, std::size_t count, double* peaks) const;
+    void peaksOfRun(const double* frames, std::size_t count, double* peaks);
     void setCeiling(double ceiling);
 
     std::uint64_t channels_ = 1;
@@ -48,13 +55,17 @@ private:
     std::uint64_t delay_ = 0;
     std::vector<std::vector<double>> phases_;
     // Tap j of every phase side by side (phases reversed and zero-padded to the history
-    // length), so one pass over a contiguous window of the doubled history measures all phases.
+    // length), so one pass over a contiguous window of the history measures all phases.
     std::vector<double> interleaved_;
     std::size_t historyLength_ = 1;
-    // Per channel, the ring written twice (at i and i + length) so any window is contiguous.
+    // Per channel (stride_ doubles apart) the samples in order; frame index k's window is
+    // [k + 1 - historyLength_, k]. When a run would not fit, the newest historyLength_ samples
+    // move to the front, so every window is contiguous.
     std::vector<double> history_;
-    std::size_t position_ = 0;
+    std::size_t stride_ = 1;
+    std::size_t next_ = 0;
     TruePeakKernels::Kernel kernel_ = nullptr;
+    TruePeakKernels::RunKernel runKernel_ = nullptr;
     // The shortcut of peakAbove: the largest phase's sum of |taps|, the ceiling it was last
     // asked about, the sample magnitude above which a window must be measured, and how many
     // frames were recorded after the newest one above it.

@@ -1,7 +1,8 @@
-// Compiled with AVX2 but without FMA or contraction. Each vector holds what the scalar form
-// keeps in separate partial sums, added in the same order, so the results agree to the bit.
-// Only intrinsics here: an inline library function compiled with AVX2 could be the copy the
-// linker keeps for the whole program.
+// Compiled with AVX2 but without FMA or contraction. A vector holds four consecutive frames of
+// one phase's partial sum; every element sees the scalar form's products, partial sums and
+// maxima in the scalar form's order, so the results agree to the bit. Only intrinsics here: an
+// inline library function compiled with AVX2 could be the copy the linker keeps for the whole
+// program.
 #include "sound/dsp/detail/TruePeakKernels.h"
 
 #include <immintrin.h>
@@ -10,105 +11,85 @@ namespace Corvelane::TruePeakKernels {
 
 namespace {
 
-// The largest |value| of N partial sums in order, as the scalar form's running maximum takes it.
-template <int N>
-double largestMagnitude(const double (&values)[N])
-{
-    double peak = 0.0;
-    for (int i = 0; i < N; ++i) {
-        const double magnitude = __builtin_fabs(values[i]);
-        peak = peak < magnitude ? magnitude : peak;
-    }
-    return peak;
-}
+constexpr std::size_t windowLength = 33;
+constexpr std::size_t framesPerVector = 4;
+// Two phases at a time: their sixteen partial sums of four lanes would fill every register.
+constexpr int phasesPerPass = 2;
 
-// Four lanes of partial sums over interleaved taps; a vector is one lane's four phases. Two
-// windows go side by side, so that each addition has another to overlap with.
-template <int Windows>
-void fourPhases(const double* const* windows, const double* interleaved, std::size_t length,
-                double* largest)
+// Phases FIRST and FIRST + 1 of one channel for four frames, folded into LARGEST in phase
+// order: four partial sums per phase over interleaved taps (tap j into sum j mod 4, the last
+// tap into sum 0), added as (s0 + s1) + (s2 + s3). max(m, peak) keeps peak where m is not a
+// number, as the scalar "peak < m ? m : peak" does.
+template <int Factor>
+__m256d foldPhases(const double* window, const double* interleaved, int first, __m256d largest)
 {
-    __m256d sums[Windows][4];
-    for (int w = 0; w < Windows; ++w) {
-        for (int lane = 0; lane < 4; ++lane)
-            sums[w][lane] = _mm256_setzero_pd();
+    const __m256d signBit = _mm256_set1_pd(-0.0);
+    __m256d sums[4][phasesPerPass];
+    for (int lane = 0; lane < 4; ++lane) {
+        for (int p = 0; p < phasesPerPass; ++p)
+            sums[lane][p] = _mm256_setzero_pd();
     }
     std::size_t j = 0;
-    for (; j + 4 <= length; j += 4) {
+    for (; j + 4 <= windowLength; j += 4) {
         for (int lane = 0; lane < 4; ++lane) {
-            const __m256d taps = _mm256_loadu_pd(interleaved + (j + lane) * 4);
-            for (int w = 0; w < Windows; ++w) {
-                const __m256d sample = _mm256_broadcast_sd(windows[w] + j + lane);
-                sums[w][lane] = _mm256_add_pd(sums[w][lane], _mm256_mul_pd(taps, sample));
-            }
+            const __m256d samples = _mm256_loadu_pd(window + j + lane);
+            const double* taps = interleaved + (j + lane) * Factor + first;
+            for (int p = 0; p < phasesPerPass; ++p)
+                sums[lane][p] = _mm256_add_pd(sums[lane][p], _mm256_mul_pd(_mm256_broadcast_sd(taps + p), samples));
         }
     }
-    for (; j < length; ++j) {
-        const __m256d taps = _mm256_loadu_pd(interleaved + j * 4);
-        for (int w = 0; w < Windows; ++w)
-            sums[w][0] = _mm256_add_pd(sums[w][0], _mm256_mul_pd(taps, _mm256_broadcast_sd(windows[w] + j)));
+    for (; j < windowLength; ++j) {
+        const __m256d samples = _mm256_loadu_pd(window + j);
+        const double* taps = interleaved + j * Factor + first;
+        for (int p = 0; p < phasesPerPass; ++p)
+            sums[0][p] = _mm256_add_pd(sums[0][p], _mm256_mul_pd(_mm256_broadcast_sd(taps + p), samples));
     }
-    for (int w = 0; w < Windows; ++w) {
-        const __m256d total = _mm256_add_pd(_mm256_add_pd(sums[w][0], sums[w][1]),
-                                            _mm256_add_pd(sums[w][2], sums[w][3]));
-        double values[4];
-        _mm256_storeu_pd(values, total);
-        largest[w] = largestMagnitude(values);
+    for (int p = 0; p < phasesPerPass; ++p) {
+        const __m256d total = _mm256_add_pd(_mm256_add_pd(sums[0][p], sums[1][p]),
+                                            _mm256_add_pd(sums[2][p], sums[3][p]));
+        largest = _mm256_max_pd(_mm256_andnot_pd(signBit, total), largest);
+    }
+    return largest;
+}
+
+template <int Factor>
+void framesOfPhases(const double* first, std::size_t stride, std::size_t channels,
+                    const double* interleaved, std::size_t frames, double* peaks)
+{
+    for (std::size_t at = 0; at < frames; at += framesPerVector) {
+        __m256d peak = _mm256_setzero_pd();
+        for (std::size_t c = 0; c < channels; ++c) {
+            const double* window = first + c * stride + at;
+            __m256d largest = _mm256_setzero_pd();
+            for (int phase = 0; phase < Factor; phase += phasesPerPass)
+                largest = foldPhases<Factor>(window, interleaved, phase, largest);
+            peak = _mm256_max_pd(largest, peak);
+        }
+        if (at + framesPerVector <= frames) {
+            _mm256_storeu_pd(peaks + at, peak);
+        } else {
+            double values[framesPerVector];
+            _mm256_storeu_pd(values, peak);
+            for (std::size_t i = 0; at + i < frames; ++i)
+                peaks[at + i] = values[i];
+        }
     }
 }
 
 }  // namespace
 
-void largestOfFourPhasesAvx2(const double* first, std::size_t stride, std::size_t count,
-                             const double* interleaved, std::size_t length, double* largest)
+void framesOfFourPhasesAvx2(const double* first, std::size_t stride, std::size_t channels,
+                            const double* interleaved, std::size_t, std::size_t frames,
+                            double* peaks)
 {
-    std::size_t c = 0;
-    for (; c + 2 <= count; c += 2) {
-        const double* windows[2] = {first + c * stride, first + (c + 1) * stride};
-        fourPhases<2>(windows, interleaved, length, largest + c);
-    }
-    if (c < count) {
-        const double* windows[1] = {first + c * stride};
-        fourPhases<1>(windows, interleaved, length, largest + c);
-    }
+    framesOfPhases<4>(first, stride, channels, interleaved, frames, peaks);
 }
 
-namespace {
-
-// Two phases: a vector holds lanes 0 and 1 (or 2 and 3), each with its two phases, the layout
-// of two consecutive taps' entries.
-double twoPhases(const double* window, const double* interleaved, std::size_t length)
+void framesOfTwoPhasesAvx2(const double* first, std::size_t stride, std::size_t channels,
+                           const double* interleaved, std::size_t, std::size_t frames,
+                           double* peaks)
 {
-    __m256d low = _mm256_setzero_pd();   // lanes 0 and 1
-    __m256d high = _mm256_setzero_pd();  // lanes 2 and 3
-    std::size_t j = 0;
-    for (; j + 4 <= length; j += 4) {
-        const __m256d samplesLow = _mm256_set_pd(window[j + 1], window[j + 1], window[j], window[j]);
-        const __m256d samplesHigh =
-            _mm256_set_pd(window[j + 3], window[j + 3], window[j + 2], window[j + 2]);
-        low = _mm256_add_pd(low, _mm256_mul_pd(_mm256_loadu_pd(interleaved + j * 2), samplesLow));
-        high = _mm256_add_pd(high, _mm256_mul_pd(_mm256_loadu_pd(interleaved + (j + 2) * 2), samplesHigh));
-    }
-    double lanes[8];
-    _mm256_storeu_pd(lanes, low);
-    _mm256_storeu_pd(lanes + 4, high);
-    // lanes: lane 0 phases 0, 1; lane 1 phases 0, 1; lane 2 ...; lane 3 ...
-    for (; j < length; ++j) {
-        lanes[0] += interleaved[j * 2] * window[j];
-        lanes[1] += interleaved[j * 2 + 1] * window[j];
-    }
-    const double values[2] = {(lanes[0] + lanes[2]) + (lanes[4] + lanes[6]),
-                              (lanes[1] + lanes[3]) + (lanes[5] + lanes[7])};
-    return largestMagnitude(values);
-}
-
-}  // namespace
-
-void largestOfTwoPhasesAvx2(const double* first, std::size_t stride, std::size_t count,
-                            const double* interleaved, std::size_t length, double* largest)
-{
-    for (std::size_t c = 0; c < count; ++c)
-        largest[c] = twoPhases(first + c * stride, interleaved, length);
+    framesOfPhases<2>(first, stride, channels, interleaved, frames, peaks);
 }
 
 }  // namespace Corvelane::TruePeakKernels

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <string>
@@ -98,30 +99,40 @@ const auto everyCase = testing::Values(
     DifferentialCase{192000, Signal::LoudNoise}, DifferentialCase{192000, Signal::QuietNoise},
     DifferentialCase{192000, Signal::Transients}, DifferentialCase{192000, Signal::Silence});
 
-// Runs a test body with the processor's vector kernels and again with the scalar forms.
-class BothKernelPaths : public testing::TestWithParam<DifferentialCase> {
+// The kernels a stage may be prepared with, widest first.
+enum class KernelPath { Avx512, Avx2, Scalar };
+
+void allowKernels(KernelPath path)
+{
+    allowAvx512Kernels(path == KernelPath::Avx512);
+    allowAvx2Kernels(path != KernelPath::Scalar);
+}
+
+// Runs a test body with each of the processor's vector kernels and again with the scalar forms.
+class EveryKernelPath : public testing::TestWithParam<DifferentialCase> {
 protected:
-    void TearDown() override { allowAvx2Kernels(true); }
+    void TearDown() override { allowKernels(KernelPath::Avx512); }
 
     template <typename Body>
-    void onBothPaths(Body&& body)
+    void onEveryPath(Body&& body)
     {
-        for (bool vector : {true, false}) {
-            SCOPED_TRACE(vector ? "vector kernels" : "scalar forms");
-            allowAvx2Kernels(vector);
+        const char* names[] = {"AVX-512 kernels", "AVX2 kernels", "scalar forms"};
+        for (KernelPath path : {KernelPath::Avx512, KernelPath::Avx2, KernelPath::Scalar}) {
+            SCOPED_TRACE(names[static_cast<int>(path)]);
+            allowKernels(path);
             body();
         }
     }
 };
 
-using LimiterDifferential = BothKernelPaths;
+using LimiterDifferential = EveryKernelPath;
 
 // Boost on, then a higher boost, off and on again: the ramps, the detector's recording-only
 // frames and the end-of-stream silence all run.
 TEST_P(LimiterDifferential, MatchesTheReferenceBitForBit)
 {
     const DifferentialCase& param = GetParam();
-    onBothPaths([&] {
+    onEveryPath([&] {
     for (std::uint64_t channels = 1; channels <= 8; ++channels) {
         SCOPED_TRACE(std::to_string(channels) + " channels");
         std::vector<double> ours = makeSignal(param.signal, param.rate, channels);
@@ -154,32 +165,46 @@ TEST_P(LimiterDifferential, MatchesTheReferenceBitForBit)
 
 INSTANTIATE_TEST_SUITE_P(, LimiterDifferential, everyCase, caseName);
 
-// The detector's peaks themselves, vector against scalar, on loud noise with overflowing and
-// huge samples among it; and the shortcut answers 0 only where the peak stays at the ceiling.
+// The detector's peaks themselves, each vector form against the scalar one, on loud noise with
+// overflowing and huge samples among it; and the shortcut, fed in runs of uneven lengths (some
+// longer than the detector records at once), answers 0 only where the peak stays at the ceiling.
 TEST(TruePeakKernels, VectorAndScalarPeaksAgreeBitForBit)
 {
     const double ceiling = Limiter::ceilingFactor();
+    const std::size_t runs[] = {1, 7, 300, 64, 33, 1000, 2};
     for (double rate : {44100.0, 96000.0, 192000.0}) {
-        for (std::uint64_t channels : {1, 2, 6}) {
+        for (std::uint64_t channels : {1, 2, 3, 6, 8}) {
+            SCOPED_TRACE(std::to_string(channels) + " channels at " + std::to_string(rate));
             std::vector<double> samples = CorvelaneTest::noise(20000 * channels, 1.3, 5);
             samples[777 * channels] = std::numeric_limits<double>::infinity();
             samples[1500 * channels] = 1e308;
             for (std::size_t i = 5000 * channels; i < 9000 * channels; ++i)
                 samples[i] *= 0.1;
-            TruePeakDetector vector, scalar, shortcut;
-            allowAvx2Kernels(true);
-            vector.prepare(rate, channels);
+            TruePeakDetector widest, avx2, scalar, shortcut;
+            allowKernels(KernelPath::Avx512);
+            widest.prepare(rate, channels);
             shortcut.prepare(rate, channels);
-            allowAvx2Kernels(false);
+            allowKernels(KernelPath::Avx2);
+            avx2.prepare(rate, channels);
+            allowKernels(KernelPath::Scalar);
             scalar.prepare(rate, channels);
-            allowAvx2Kernels(true);
+            allowKernels(KernelPath::Avx512);
+            const std::size_t frames = samples.size() / channels;
+            std::vector<double> shortcutPeaks(frames);
+            for (std::size_t f = 0, r = 0; f < frames; ++r) {
+                const std::size_t n = std::min(runs[r % std::size(runs)], frames - f);
+                shortcut.peaksAbove(samples.data() + f * channels, n, ceiling, shortcutPeaks.data() + f);
+                f += n;
+            }
             int skipped = 0;
-            for (std::size_t f = 0; f < samples.size() / channels; ++f) {
+            for (std::size_t f = 0; f < frames; ++f) {
                 const double* frame = samples.data() + f * channels;
-                const double a = vector.process(frame, true);
-                const double b = scalar.process(frame, true);
-                ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "frame " << f << " at " << rate;
-                const double c = shortcut.peakAbove(frame, ceiling);
+                const double a = scalar.process(frame, true);
+                const double b = avx2.process(frame, true);
+                const double w = widest.process(frame, true);
+                ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "AVX2, frame " << f;
+                ASSERT_EQ(std::memcmp(&a, &w, sizeof a), 0) << "AVX-512, frame " << f;
+                const double c = shortcutPeaks[f];
                 if (c == 0.0 && a != 0.0) {
                     ++skipped;
                     ASSERT_LE(a, ceiling) << "frame " << f;
@@ -210,12 +235,12 @@ EqState mixedBands(double shift)
     return state;
 }
 
-using EqualizerDifferential = BothKernelPaths;
+using EqualizerDifferential = EveryKernelPath;
 
 TEST_P(EqualizerDifferential, MatchesTheReferenceBitForBit)
 {
     const DifferentialCase& param = GetParam();
-    onBothPaths([&] {
+    onEveryPath([&] {
     // Ten channels on the largest count: the ninth and tenth pass untouched.
     for (std::uint64_t channels : {1, 2, 3, 4, 5, 6, 7, 8, 10}) {
         SCOPED_TRACE(std::to_string(channels) + " channels");
