@@ -2,7 +2,7 @@
 
 #include "media/subtitles/SrtParser.h"
 #include "media/subtitles/SubtitleText.h"
-#include "media/subtitles/detail/CrtNumbers.h"
+#include "media/subtitles/detail/SubtitleCrtNumbers.h"
 #include "media/subtitles/detail/TextParsers.h"
 
 #include <cmath>

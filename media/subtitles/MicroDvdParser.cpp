@@ -1,6 +1,6 @@
 #include "media/subtitles/MicroDvdParser.h"
 
-#include "media/subtitles/detail/CrtNumbers.h"
+#include "media/subtitles/detail/SubtitleCrtNumbers.h"
 #include "media/subtitles/detail/TextParsers.h"
 
 #include <limits>

@@ -1,4 +1,4 @@
-#include "media/subtitles/detail/CrtNumbers.h"
+#include "media/subtitles/detail/SubtitleCrtNumbers.h"
 
 #include "platform/text/CrtNumbers.h"
 

@@ -1,6 +1,5 @@
 // Numbers in subtitle text are read as the Windows C library reads them (saturating at 32 bits,
 // independent of the process locale); the one place the parsers reach those helpers.
-// Defined in SubtitleCrtNumbers.cpp.
 #pragma once
 
 #include <cstdint>
