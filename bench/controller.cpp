@@ -180,7 +180,8 @@ public:
                 const double ms = std::chrono::duration<double, std::milli>(Clock::now() - began_).count();
                 durationsMs.push_back(ms);
                 (sink_.pictures != picturesBefore_ ? withPicture : withoutPicture).push_back(ms);
-                cpuMs.push_back(threadCpuMs() - cpuBegan_);
+                if (probeCpu_)
+                    cpuMs.push_back(threadCpuMs() - cpuBegan_);
             }
             began_ = {};
         });
@@ -190,7 +191,9 @@ public:
     {
         if (watched == tickTimer_ && event->type() == QEvent::Timer) {
             picturesBefore_ = sink_.pictures;
-            cpuBegan_ = threadCpuMs();
+            probeCpu_ = ++tickIndex_ % cpuProbeEvery == 0;
+            if (probeCpu_)
+                cpuBegan_ = threadCpuMs();
             began_ = Clock::now();
         }
         return false;
@@ -209,7 +212,10 @@ public:
     std::vector<double> durationsMs;
     std::vector<double> withPicture;  // the ticks that presented a picture
     std::vector<double> withoutPicture;
-    std::vector<double> cpuMs;  // the GUI thread's CPU time in each tick: the rest is waiting
+    // The GUI thread's CPU time in every fourth tick (the rest of a tick is waiting): each read
+    // is a system call, which the run's CPU would count as the controller's.
+    static constexpr long cpuProbeEvery = 4;
+    std::vector<double> cpuMs;
 
 private:
     static double threadCpuMs()
@@ -221,6 +227,8 @@ private:
 
     const NullSink& sink_;
     double cpuBegan_ = 0.0;
+    long tickIndex_ = 0;
+    bool probeCpu_ = false;
     long picturesBefore_ = 0;
     QTimer* tickTimer_ = nullptr;
     Clock::time_point began_{};
@@ -596,7 +604,7 @@ int main(int argc, char** argv)
     const PlayResult ours = playToTheEnd(playFile, SoundSettings{}, true);
     std::fprintf(stderr,
                  "bench: %zu ticks, the longest %.3f ms; p99 %.3f ms of those that presented a picture, %.3f ms"
-                 " of the others, p99 %.3f ms of the thread's CPU time; %ld pictures dropped\n",
+                 " of the others, p99 %.3f ms of the thread's CPU time (every fourth tick); %ld pictures dropped\n",
                  ours.ticks, ours.tickMaxMs, ours.pictureTickP99Ms, ours.otherTickP99Ms, ours.cpuTickP99Ms,
                  ours.dropped);
     printThreads("default sound settings", ours);
