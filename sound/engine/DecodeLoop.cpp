@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
-#include <semaphore>
+#include <condition_variable>
+#include <mutex>
 #include <stop_token>
 
 #include "sound/dsp/TimeStretcher.h"
@@ -62,15 +63,21 @@ double sourceFramesOf(const AudioFileDecoder& d, std::uint64_t frames)
 // and the ring (half a second at least) stays all but full. A stop ends the sleep at once.
 void AudioEngine::writeToRing(const std::uint8_t* bytes, std::uint64_t size, const std::stop_token& stop)
 {
-    std::binary_semaphore stopped(0);
-    const std::stop_callback wake(stop, [&] { stopped.release(); });
+    std::mutex sleepMutex;
+    std::condition_variable sleeping;
+    const std::stop_callback wake(stop, [&] {
+        std::lock_guard lock(sleepMutex);
+        sleeping.notify_all();
+    });
     const double bytesPerSecond = decoder().format().bytesPerSecond;
     while (size > 0 && !stop.stop_requested()) {
         const std::uint64_t written = ring_.write({bytes, static_cast<std::size_t>(size)});
         if (written == 0) {
             const double playMs = bytesPerSecond > 0.0 ? 1000.0 * static_cast<double>(size) / bytesPerSecond : 0.0;
-            (void)stopped.try_acquire_for(std::chrono::microseconds(
-                static_cast<std::int64_t>(1000.0 * std::clamp(playMs, ringFullMinMs, ringFullMaxMs))));
+            const auto sleep = std::chrono::microseconds(
+                static_cast<std::int64_t>(1000.0 * std::clamp(playMs, ringFullMinMs, ringFullMaxMs)));
+            std::unique_lock lock(sleepMutex);
+            sleeping.wait_for(lock, sleep, [&] { return stop.stop_requested(); });
             continue;
         }
         bytes += written;
