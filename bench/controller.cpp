@@ -600,20 +600,24 @@ int main(int argc, char** argv)
     const std::filesystem::path playFile = CorvelaneBench::makeInput("controller-1080p30-60s.mp4", playCommand);
     const std::filesystem::path seekFile = CorvelaneBench::makeInput("controller-1080p-keys10s.mp4", seekCommand);
 
-    // The peer plays between our two runs, so a load that comes or goes moves both ratios alike.
+    // The peer plays before and after our two runs and counts with the mean of both, so a load
+    // that comes or goes during the four moves both ratios alike.
+    const std::string mpvPlay = "mpv --no-config --vo=null --ao=null " + CorvelaneBench::quote(playFile.string());
+    const double mpvBefore = CorvelaneBench::commandCpuSeconds(mpvPlay);
     const PlayResult ours = playToTheEnd(playFile, SoundSettings{}, true);
+    const PlayResult bare = playToTheEnd(playFile, stagesOff(), false);
+    const double mpvAfter = CorvelaneBench::commandCpuSeconds(mpvPlay);
+    const double mpvCpu = 0.5 * (mpvBefore + mpvAfter);
     std::fprintf(stderr,
                  "bench: %zu ticks, the longest %.3f ms; p99 %.3f ms of those that presented a picture, %.3f ms"
                  " of the others, p99 %.3f ms of the thread's CPU time (every fourth tick); %ld pictures dropped\n",
                  ours.ticks, ours.tickMaxMs, ours.pictureTickP99Ms, ours.otherTickP99Ms, ours.cpuTickP99Ms,
                  ours.dropped);
     printThreads("default sound settings", ours);
-    CorvelaneBench::printFigure("controller-tick-p99", ours.tickP99Ms, "ms", 0.3);
-    const double mpvCpu = CorvelaneBench::commandCpuSeconds("mpv --no-config --vo=null --ao=null " +
-                                                            CorvelaneBench::quote(playFile.string()));
-    CorvelaneBench::printRatio("controller-cpu-60s-1080p30", ours.cpuSeconds, "mpv", mpvCpu, "s");
-    const PlayResult bare = playToTheEnd(playFile, stagesOff(), false);
     printThreads("every sound stage off", bare);
+    std::fprintf(stderr, "bench: mpv %.2f s before our runs, %.2f s after\n", mpvBefore, mpvAfter);
+    CorvelaneBench::printFigure("controller-tick-p99", ours.tickP99Ms, "ms", 0.3);
+    CorvelaneBench::printRatio("controller-cpu-60s-1080p30", ours.cpuSeconds, "mpv", mpvCpu, "s");
     CorvelaneBench::printRatio("controller-cpu-60s-1080p30-stages-off", bare.cpuSeconds, "mpv", mpvCpu, "s");
 
     const std::vector<double> targets = seekTargetsFor(double(playSeconds));
