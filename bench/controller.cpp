@@ -1,10 +1,11 @@
 // The playback controller in real time on 1080p H.264 with AAC sound, headless (a sink that
 // keeps nothing, a sound output that takes its 10 ms periods at real-time pace and drops them):
 // the duration of its 4 ms tick, timed from outside around the tick's timer; the CPU seconds of
-// playing a 60 s 1080p30 file to its end against mpv with null outputs on the same file; and
-// exact seeks, from the call to the first picture shown, against mpv's exact seek driven through
-// its IPC socket (until its playback-restart event), on the same 50 targets. mpv is a peer only:
-// bench/run installs it when missing.
+// playing a 60 s 1080p30 file to its end against mpv with null outputs on the same file, once
+// with the default sound settings (the limiter on) and once with every sound stage off, as mpv
+// plays; and exact seeks, from the call to the first picture shown, against mpv's exact seek
+// driven through its IPC socket (until its playback-restart event), on the same 50 targets. mpv
+// is a peer only: bench/run installs it when missing.
 #include "bench/support/Bench.h"
 #include "playback/controller/PlaybackController.h"
 #include "tests/fakes/FakeSoundOutput.h"
@@ -24,6 +25,8 @@
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <signal.h>
@@ -95,13 +98,17 @@ public:
             std::fprintf(stderr, "bench: the controller's tick timer was not found\n");
             std::exit(1);
         }
+        // Room for every tick of the file, so no tick pays for a vector's growth.
+        for (std::vector<double>* v : {&durationsMs, &withPicture, &withoutPicture, &cpuMs})
+            v->reserve(std::size_t(playSeconds + 20) * 250);
         tickTimer_->installEventFilter(this);
         QObject::connect(tickTimer_, &QTimer::timeout, this, [this] {
             if (counting && began_ != Clock::time_point{}) {
                 const double ms = std::chrono::duration<double, std::milli>(Clock::now() - began_).count();
                 durationsMs.push_back(ms);
                 (sink_.pictures != picturesBefore_ ? withPicture : withoutPicture).push_back(ms);
-                cpuMs.push_back(threadCpuMs() - cpuBegan_);
+                if (probeCpu_)
+                    cpuMs.push_back(threadCpuMs() - cpuBegan_);
             }
             began_ = {};
         });
@@ -111,7 +118,9 @@ public:
     {
         if (watched == tickTimer_ && event->type() == QEvent::Timer) {
             picturesBefore_ = sink_.pictures;
-            cpuBegan_ = threadCpuMs();
+            probeCpu_ = ++tickIndex_ % cpuProbeEvery == 0;
+            if (probeCpu_)
+                cpuBegan_ = threadCpuMs();
             began_ = Clock::now();
         }
         return false;
@@ -130,7 +139,10 @@ public:
     std::vector<double> durationsMs;
     std::vector<double> withPicture;  // the ticks that presented a picture
     std::vector<double> withoutPicture;
-    std::vector<double> cpuMs;  // the GUI thread's CPU time in each tick: the rest is waiting
+    // The GUI thread's CPU time in every fourth tick (the rest of a tick is waiting): each read
+    // is a system call, which the run's CPU would count as the controller's.
+    static constexpr long cpuProbeEvery = 4;
+    std::vector<double> cpuMs;
 
 private:
     static double threadCpuMs()
@@ -142,6 +154,8 @@ private:
 
     const NullSink& sink_;
     double cpuBegan_ = 0.0;
+    long tickIndex_ = 0;
+    bool probeCpu_ = false;
     long picturesBefore_ = 0;
     QTimer* tickTimer_ = nullptr;
     Clock::time_point began_{};
@@ -192,8 +206,9 @@ void settle(int ms)
 }
 
 // CPU seconds of each thread of this process alive now, largest first; the GUI thread (the one
-// whose id is the process's) is named "GUI", the others by their names, which most inherit.
-std::vector<std::pair<std::string, double>> cpuByThread()
+// whose id is the process's) is named "GUI", the others by their names, which most inherit. The
+// GUI thread outlives the runs: GUI_BEFORE, what it had used when the run began, is taken off.
+std::vector<std::pair<std::string, double>> cpuByThread(double guiBefore = 0.0)
 {
     std::vector<std::pair<std::string, double>> threads;
     const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
@@ -217,7 +232,8 @@ std::vector<std::pair<std::string, double>> cpuByThread()
             if (i == 15)
                 stime = std::atof(field.c_str());
         }
-        threads.emplace_back(task.path().filename() == gui ? std::string("GUI") : name, (utime + stime) / tick);
+        const bool isGui = task.path().filename() == gui;
+        threads.emplace_back(isGui ? std::string("GUI") : name, (utime + stime) / tick - (isGui ? guiBefore : 0.0));
     }
     std::sort(threads.begin(), threads.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
     return threads;
@@ -232,27 +248,67 @@ struct PlayResult {
     double cpuTickP99Ms = 0.0;
     std::size_t ticks = 0;
     long dropped = 0;
+    double guiWakeUpsPerSecond = 0.0;
     std::string threads;  // CPU seconds of the busiest threads at the end of the file
 };
 
-// The whole file from open to its end, as mpv plays it from its start to its exit.
-PlayResult playToTheEnd(const std::filesystem::path& file)
+// Runs the event loop until the controller has finished the file or MS pass. Nothing but the
+// controller wakes the loop, so the GUI thread's CPU time is the controller's own.
+bool runUntilFinished(PlaybackController& controller, const bool& ended, int ms)
+{
+    if (ended)
+        return true;
+    QEventLoop loop;
+    QObject::connect(&controller, &PlaybackController::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    return ended;
+}
+
+// How often the GUI thread has gone to sleep and been woken since it started.
+long guiWakeUps()
+{
+    std::ifstream status("/proc/self/task/" + std::to_string(::getpid()) + "/status");
+    const std::string key = "voluntary_ctxt_switches:";
+    for (std::string line; std::getline(status, line);)
+        if (line.compare(0, key.size(), key) == 0)
+            return std::atol(line.c_str() + key.size());
+    return 0;
+}
+
+// The whole file from open to its end, as mpv plays it from its start to its exit, with SETTINGS
+// for the sound. PROBE_TICKS times every tick (two thread-CPU reads each, which the GUI thread's
+// CPU then includes).
+PlayResult playToTheEnd(const std::filesystem::path& file, const SoundSettings& settings, bool probeTicks)
 {
     PlayResult result;
     result.cpuSeconds = CorvelaneBench::cpuSeconds([&] {
+        double guiBefore = 0.0;
+        for (const auto& [name, cpu] : cpuByThread())
+            if (name == "GUI")
+                guiBefore = cpu;
         Rig rig;
-        TickTimer ticks(*rig.controller, rig.sink);
+        rig.controller->setSoundSettings(settings);
+        std::optional<TickTimer> ticks;
+        if (probeTicks)
+            ticks.emplace(*rig.controller, rig.sink);
         bool ended = false;
         QObject::connect(rig.controller.get(), &PlaybackController::finished, [&] { ended = true; });
         rig.open(file);
-        ticks.counting = true;
+        if (ticks)
+            ticks->counting = true;
+        const long wakeUpsBefore = guiWakeUps();
+        const auto began = Clock::now();
         rig.controller->play();
-        if (!runUntil(rig.sink, [&] { return ended; }, (playSeconds + 20) * 1000))
+        if (!runUntilFinished(*rig.controller, ended, (playSeconds + 20) * 1000))
             std::fprintf(stderr, "bench: playback did not end in time\n");
-        ticks.counting = false;
+        result.guiWakeUpsPerSecond = double(guiWakeUps() - wakeUpsBefore) /
+                                     std::chrono::duration<double>(Clock::now() - began).count();
+        if (ticks)
+            ticks->counting = false;
         result.dropped = static_cast<long>(rig.controller->picturesDropped);
         int listed = 0;
-        for (const auto& [name, cpu] : cpuByThread()) {
+        for (const auto& [name, cpu] : cpuByThread(guiBefore)) {
             if (cpu < 0.1 || ++listed > 12)
                 break;
             char part[96];
@@ -260,12 +316,14 @@ PlayResult playToTheEnd(const std::filesystem::path& file)
             result.threads += part;
         }
         rig.controller.reset();
-        result.tickP99Ms = TickTimer::percentile(ticks.durationsMs, 0.99);
-        result.tickMaxMs = TickTimer::percentile(ticks.durationsMs, 1.0);
-        result.pictureTickP99Ms = TickTimer::percentile(ticks.withPicture, 0.99);
-        result.otherTickP99Ms = TickTimer::percentile(ticks.withoutPicture, 0.99);
-        result.cpuTickP99Ms = TickTimer::percentile(ticks.cpuMs, 0.99);
-        result.ticks = ticks.durationsMs.size();
+        if (!ticks)
+            return;
+        result.tickP99Ms = TickTimer::percentile(ticks->durationsMs, 0.99);
+        result.tickMaxMs = TickTimer::percentile(ticks->durationsMs, 1.0);
+        result.pictureTickP99Ms = TickTimer::percentile(ticks->withPicture, 0.99);
+        result.otherTickP99Ms = TickTimer::percentile(ticks->withoutPicture, 0.99);
+        result.cpuTickP99Ms = TickTimer::percentile(ticks->cpuMs, 0.99);
+        result.ticks = ticks->durationsMs.size();
     });
     return result;
 }
@@ -440,6 +498,21 @@ double mpvSeekSeconds(const std::filesystem::path& file, const std::vector<doubl
     return total;
 }
 
+// The sound as mpv plays it: no crossfeed, equaliser, compressor, limiter or boost.
+SoundSettings stagesOff()
+{
+    SoundSettings settings;
+    settings.cf = settings.eq = settings.comp = settings.limiter = false;
+    settings.boost = 0.0;
+    return settings;
+}
+
+void printThreads(const char* label, const PlayResult& result)
+{
+    std::fprintf(stderr, "bench: %s: the GUI thread woke %.0f times a second; CPU of the busiest threads at the end"
+                 " of the file: %s\n", label, result.guiWakeUpsPerSecond, result.threads.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -454,17 +527,25 @@ int main(int argc, char** argv)
     const std::filesystem::path playFile = CorvelaneBench::makeInput("controller-1080p30-60s.mp4", playCommand);
     const std::filesystem::path seekFile = CorvelaneBench::makeInput("controller-1080p-keys10s.mp4", seekCommand);
 
-    const PlayResult ours = playToTheEnd(playFile);
+    // The peer plays before and after our two runs and counts with the mean of both, so a load
+    // that comes or goes during the four moves both ratios alike.
+    const std::string mpvPlay = "mpv --no-config --vo=null --ao=null " + CorvelaneBench::quote(playFile.string());
+    const double mpvBefore = CorvelaneBench::commandCpuSeconds(mpvPlay);
+    const PlayResult ours = playToTheEnd(playFile, SoundSettings{}, true);
+    const PlayResult bare = playToTheEnd(playFile, stagesOff(), false);
+    const double mpvAfter = CorvelaneBench::commandCpuSeconds(mpvPlay);
+    const double mpvCpu = 0.5 * (mpvBefore + mpvAfter);
     std::fprintf(stderr,
                  "bench: %zu ticks, the longest %.3f ms; p99 %.3f ms of those that presented a picture, %.3f ms"
-                 " of the others, p99 %.3f ms of the thread's CPU time; %ld pictures dropped\n",
+                 " of the others, p99 %.3f ms of the thread's CPU time (every fourth tick); %ld pictures dropped\n",
                  ours.ticks, ours.tickMaxMs, ours.pictureTickP99Ms, ours.otherTickP99Ms, ours.cpuTickP99Ms,
                  ours.dropped);
-    std::fprintf(stderr, "bench: CPU of the busiest threads at the end of the file: %s\n", ours.threads.c_str());
+    printThreads("default sound settings", ours);
+    printThreads("every sound stage off", bare);
+    std::fprintf(stderr, "bench: mpv %.2f s before our runs, %.2f s after\n", mpvBefore, mpvAfter);
     CorvelaneBench::printFigure("controller-tick-p99", ours.tickP99Ms, "ms", 0.3);
-    const double mpvCpu = CorvelaneBench::commandCpuSeconds("mpv --no-config --vo=null --ao=null " +
-                                                            CorvelaneBench::quote(playFile.string()));
     CorvelaneBench::printRatio("controller-cpu-60s-1080p30", ours.cpuSeconds, "mpv", mpvCpu, "s");
+    CorvelaneBench::printRatio("controller-cpu-60s-1080p30-stages-off", bare.cpuSeconds, "mpv", mpvCpu, "s");
 
     const std::vector<double> targets = seekTargetsFor(double(playSeconds));
     const double oursSeek = oursSeekSeconds(seekFile, targets);

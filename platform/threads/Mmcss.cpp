@@ -62,10 +62,12 @@ HANDLE AvSetMmThreadCharacteristicsW(LPCWSTR taskName, LPDWORD taskIndex)
     task->thread = ::gettid();
     task->previousPolicy = ::sched_getscheduler(task->thread);
     ::sched_getparam(task->thread, &task->previousParam);
-    // Real-time scheduling needs a privilege; without it the thread simply keeps its policy.
+    // Real-time scheduling needs a privilege; without it the thread simply keeps its policy. A
+    // task's boost is the joining thread's alone: the threads it starts (a codec's workers) run
+    // at normal priority, so they do not inherit the policy.
     sched_param param{};
     param.sched_priority = kind->fifoPriority;
-    ::sched_setscheduler(task->thread, SCHED_FIFO, &param);
+    ::sched_setscheduler(task->thread, SCHED_FIFO | SCHED_RESET_ON_FORK, &param);
     *taskIndex = static_cast<DWORD>(kind - taskKinds.data()) + 1;
     platform::detail::countMmcssJoin(asciiName(kind->name));
     return task;

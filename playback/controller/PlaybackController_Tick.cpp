@@ -55,7 +55,8 @@ void PlaybackController::tick()
 
 void PlaybackController::reportWorkerError()
 {
-    if (!errorPosted.exchange(false))
+    // A plain read first: the exchange, a locked write, is paid only when an error waits.
+    if (!errorPosted.load(std::memory_order_relaxed) || !errorPosted.exchange(false))
         return;
     std::string text;
     {

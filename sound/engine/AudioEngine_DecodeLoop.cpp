@@ -1,8 +1,11 @@
 // The decode thread: reads blocks from the current decoder, runs the processing chain and
 // fills the ring until the stream ends or a stop is requested.
+#include <algorithm>
 #include <charconv>
 #include <chrono>
-#include <thread>
+#include <condition_variable>
+#include <mutex>
+#include <stop_token>
 
 #include "sound/dsp/TimeStretcher.h"
 #include "sound/engine/AudioEngine.h"
@@ -13,6 +16,8 @@ namespace Corvelane {
 namespace {
 
 constexpr std::uint64_t blockBytes = 32768;
+constexpr double ringFullMinMs = 1.0;
+constexpr double ringFullMaxMs = 20.0;
 
 // Seconds with one decimal, whatever the process locale.
 std::string tenths(double seconds)
@@ -53,12 +58,26 @@ double sourceFramesOf(const AudioFileDecoder& d, std::uint64_t frames)
 
 }  // namespace
 
+// While the ring is full the thread sleeps about as long as the output takes to play what is
+// left of the block, between 1 and 20 ms: waking every millisecond cost more than the decoding,
+// and the ring (half a second at least) stays all but full. A stop ends the sleep at once.
 void AudioEngine::writeToRing(const std::uint8_t* bytes, std::uint64_t size, const std::stop_token& stop)
 {
+    std::mutex sleepMutex;
+    std::condition_variable sleeping;
+    const std::stop_callback wake(stop, [&] {
+        std::lock_guard lock(sleepMutex);
+        sleeping.notify_all();
+    });
+    const double bytesPerSecond = decoder().format().bytesPerSecond;
     while (size > 0 && !stop.stop_requested()) {
         const std::uint64_t written = ring_.write({bytes, static_cast<std::size_t>(size)});
         if (written == 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const double playMs = bytesPerSecond > 0.0 ? 1000.0 * static_cast<double>(size) / bytesPerSecond : 0.0;
+            const auto sleep = std::chrono::microseconds(
+                static_cast<std::int64_t>(1000.0 * std::clamp(playMs, ringFullMinMs, ringFullMaxMs)));
+            std::unique_lock lock(sleepMutex);
+            sleeping.wait_for(lock, sleep, [&] { return stop.stop_requested(); });
             continue;
         }
         bytes += written;

@@ -12,6 +12,7 @@
 
 #include "media/decoder/DecoderCalls.h"
 #include "media/decoder/VideoDecoder.h"
+#include "media/decoder/detail/PicturePool.h"
 #include "media/input/Input.h"
 
 #include <atomic>
@@ -57,6 +58,8 @@ struct VideoDecoder::Impl {
     std::mutex queueMutex;
     std::condition_variable queueChanged;
     std::deque<std::shared_ptr<VideoFrame>> queue;
+    // Pictures let go by their holders, for the decode thread's next ones; shared with them.
+    std::shared_ptr<PicturePool> picturePool = std::make_shared<PicturePool>();
     std::thread thread;
     bool quitRequested = false;
     bool seekPending = false;

@@ -3,6 +3,7 @@
 #include "media/decoder/detail/VideoDecoderImpl.h"
 
 #include "media/picture/FrameConversion.h"
+#include "media/picture/detail/DirectCopy.h"
 
 #include <algorithm>
 #include <charconv>
@@ -110,7 +111,12 @@ bool VideoDecoder::Impl::deliverFrame(AVFrame* frame, int serial, double target)
     }
     hardwarePictures.store(fromHardware);
 
-    auto picture = std::make_shared<VideoFrame>();
+    // The direct copy overwrites every byte of the planes: only then may a given-back picture's
+    // planes go in unzeroed.
+    const AVPixFmtDescriptor* format = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(source->format));
+    const bool planesOverwritten =
+        format && !(format->flags & AV_PIX_FMT_FLAG_HWACCEL) && detail::takesDirectPath(*source, *format);
+    std::shared_ptr<VideoFrame> picture = picturePool->take(planesOverwritten);
     std::string error;
     if (!convertToVideoFrame(*source, *picture, error)) {
         if (fromHardware && hardwareMode != 0) {
