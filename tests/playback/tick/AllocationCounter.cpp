@@ -1,6 +1,6 @@
 // The replacements hand every call on to glibc's own allocator, so free stays glibc's and memory
 // from before, after or other threads mixes freely.
-#include "tests/playback_tick/AllocationCounter.h"
+#include "tests/playback/tick/AllocationCounter.h"
 
 #include <cerrno>
 #include <cstddef>

@@ -4,5 +4,4 @@
 if(CORVELANE_SANITIZE)
   return()
 endif()
-corvelane_test(playback_tick LIBS corvelane_playback QT PROCESSORS 2)
-target_sources(corvelane_playback_tick_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/playback/PacedSoundOutput.cpp)
+corvelane_test(playback/tick NAME playback_tick LIBS corvelane_playback corvelane_test_fakes QT PROCESSORS 2)

@@ -4,8 +4,8 @@
 // that report something (a state change, an error, a problem) may allocate and are left out.
 #include "playback/controller/PlaybackController.h"
 #include "platform/text/Paths.h"
-#include "tests/playback/PacedSoundOutput.h"
-#include "tests/playback_tick/AllocationCounter.h"
+#include "tests/fakes/FakeSoundOutput.h"
+#include "tests/playback/tick/AllocationCounter.h"
 #include "tests/support/Fixtures.h"
 
 #include <QEvent>
@@ -116,7 +116,7 @@ TEST_P(TickAllocations, NoTickAllocates)
 {
     const TickCase& c = GetParam();
     QuietSink sink;
-    auto controller = std::make_unique<PlaybackController>(std::make_unique<PacedSoundOutput>(), &sink);
+    auto controller = std::make_unique<PlaybackController>(std::make_unique<CorvelaneTest::FakeSoundOutput>(CorvelaneTest::FakeSoundOutput::Pace::RealTime, 1.0, CorvelaneTest::FakeSoundOutput::Keep::Nothing), &sink);
     TickCounter counter(*controller);
     ASSERT_TRUE(counter.found());
     std::string error;
