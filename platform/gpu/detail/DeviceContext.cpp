@@ -192,7 +192,12 @@ void DeviceContext::Draw(UINT vertexCount, UINT startVertexLocation)
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target_->framebuffer());
     glViewportIndexedf(0, viewport_.TopLeftX, viewport_.TopLeftY, viewport_.Width, viewport_.Height);
     glDepthRangeIndexed(0, viewport_.MinDepth, viewport_.MaxDepth);
-    glUseProgram(gl_->program(vs_->serial(), vs_->name(), ps_->serial(), ps_->name()));
+    static_assert(psBlockBase + slots <= std::tuple_size_v<BoundBlocks>);
+    BoundBlocks blocks{};
+    for (UINT slot = 0; slot < slots; ++slot)
+        blocks[psBlockBase + slot] = psBuffers_[slot] ? &psBuffers_[slot]->contents() : nullptr;
+    const PixelShader::Compiled ps = ps_->forBlocks(blocks);
+    glUseProgram(gl_->program(vs_->serial(), vs_->name(), ps.serial, ps.name));
     for (UINT slot = 0; slot < slots; ++slot) {
         glBindBufferBase(GL_UNIFORM_BUFFER, slot, vsBuffers_[slot] ? vsBuffers_[slot]->name() : 0);
         glBindBufferBase(GL_UNIFORM_BUFFER, psBlockBase + slot, psBuffers_[slot] ? psBuffers_[slot]->name() : 0);

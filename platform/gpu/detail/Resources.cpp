@@ -68,6 +68,9 @@ Buffer::Buffer(GlContextPtr gl, const D3D11_BUFFER_DESC& desc, const void* initi
 {
     gl_->makeCurrent();
     glCreateBuffers(1, &buffer_);
+    contents_.assign(desc.ByteWidth, 0);
+    if (initial)
+        std::memcpy(contents_.data(), initial, desc.ByteWidth);
     glNamedBufferStorage(buffer_, desc.ByteWidth, initial, GL_DYNAMIC_STORAGE_BIT);
     gl_->check("CreateBuffer");
 }
@@ -82,6 +85,7 @@ void Buffer::upload(const void* data)
 {
     gl_->makeCurrent();
     glNamedBufferSubData(buffer_, 0, desc_.ByteWidth, data);
+    std::memcpy(contents_.data(), data, desc_.ByteWidth);
 }
 
 void ShaderResourceView::GetResource(ID3D11Resource** resource)
@@ -115,24 +119,43 @@ void RenderTargetView::GetResource(ID3D11Resource** resource)
     *resource = texture_.Get();
 }
 
-template <typename Interface>
-Shader<Interface>* Shader<Interface>::make(GlContextPtr gl, const ShaderCode& code)
+namespace {
+
+// The compiled GL shader of GLSL, or 0 with the compiler's log noted as misuse.
+GLuint compileGlsl(GLenum stage, const std::string& glsl, const std::string& entryPoint)
 {
-    gl->makeCurrent();
-    const GLuint shader = glCreateShader(code.stage);
-    const char* text = code.glsl.c_str();
+    const GLuint shader = glCreateShader(stage);
+    const char* text = glsl.c_str();
     glShaderSource(shader, 1, &text, nullptr);
     glCompileShader(shader);
     GLint compiled = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-    if (!compiled) {
-        char log[1024] = {};
-        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-        noteMisuse(std::string("shader ") + code.entryPoint + " does not compile in OpenGL: " + log);
-        glDeleteShader(shader);
+    if (compiled)
+        return shader;
+    char log[1024] = {};
+    glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+    noteMisuse(std::string("shader ") + entryPoint + " does not compile in OpenGL: " + log);
+    glDeleteShader(shader);
+    return 0;
+}
+
+}  // namespace
+
+template <typename Interface>
+Shader<Interface>* Shader<Interface>::make(GlContextPtr gl, const ShaderCode& code)
+{
+    gl->makeCurrent();
+    const GLuint shader = compileGlsl(code.stage, code.glsl, code.entryPoint);
+    if (!shader)
         return nullptr;
-    }
-    return new Shader(std::move(gl), shader, code.samplers);
+    return new Shader(std::move(gl), shader, code);
+}
+
+template <typename Interface>
+Shader<Interface>::Shader(GlContextPtr gl, GLuint shader, const ShaderCode& code)
+    : gl_(std::move(gl)), shader_(shader), serial_(nextShaderSerial()), samplers_(code.samplers), stage_(code.stage),
+      glsl_(code.glsl), tests_(findUniformTests(code.glsl))
+{
 }
 
 template <typename Interface>
@@ -140,6 +163,26 @@ Shader<Interface>::~Shader()
 {
     gl_->makeCurrent();
     glDeleteShader(shader_);
+    for (const auto& [outcomes, variant] : variants_) {
+        if (variant.name != shader_)
+            glDeleteShader(variant.name);
+    }
+}
+
+template <typename Interface>
+typename Shader<Interface>::Compiled Shader<Interface>::forBlocks(const BoundBlocks& blocks)
+{
+    if (tests_.empty())
+        return {shader_, serial_};
+    const std::uint64_t outcomes = uniformOutcomes(tests_, blocks);
+    const auto known = variants_.find(outcomes);
+    if (known != variants_.end())
+        return known->second;
+    gl_->makeCurrent();
+    const GLuint variant = compileGlsl(stage_, specialisedGlsl(glsl_, tests_, outcomes), "variant");
+    const Compiled compiled = variant ? Compiled{variant, nextShaderSerial()} : Compiled{shader_, serial_};
+    variants_.emplace(outcomes, compiled);
+    return compiled;
 }
 
 template class Shader<ID3D11VertexShader>;

@@ -6,8 +6,10 @@
 #include "platform/gpu/detail/ComObject.h"
 #include "platform/gpu/detail/Formats.h"
 #include "platform/gpu/detail/GlContext.h"
+#include "platform/gpu/detail/UniformTests.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,6 +51,8 @@ public:
     GLuint name() const { return buffer_; }
     win::UINT size() const { return desc_.ByteWidth; }
     void upload(const void* data);
+    // What was last uploaded, kept for the shaders' uniform tests.
+    const std::vector<std::uint8_t>& contents() const { return contents_; }
 
 private:
     ~Buffer() override;
@@ -56,6 +60,7 @@ private:
     GlContextPtr gl_;
     win::D3D11_BUFFER_DESC desc_;
     GLuint buffer_ = 0;
+    std::vector<std::uint8_t> contents_;
 };
 
 class ShaderResourceView final
@@ -112,15 +117,26 @@ public:
     std::uint64_t serial() const { return serial_; }
     const std::vector<SamplerBinding>& samplers() const { return samplers_; }
 
+    struct Compiled {
+        GLuint name;
+        std::uint64_t serial;
+    };
+    // The shader to draw with for the bound BLOCKS: without uniform tests this one, else the
+    // variant for their outcomes, compiled at its first use (this one when that fails).
+    Compiled forBlocks(const BoundBlocks& blocks);
+
 private:
-    Shader(GlContextPtr gl, GLuint shader, std::vector<SamplerBinding> samplers)
-        : gl_(std::move(gl)), shader_(shader), serial_(nextShaderSerial()), samplers_(std::move(samplers)) {}
+    Shader(GlContextPtr gl, GLuint shader, const ShaderCode& code);
     ~Shader() override;
 
     GlContextPtr gl_;
     GLuint shader_;
     std::uint64_t serial_;
     std::vector<SamplerBinding> samplers_;
+    GLenum stage_;
+    std::string glsl_;
+    std::vector<UniformTest> tests_;
+    std::map<std::uint64_t, Compiled> variants_;
 };
 
 using VertexShader = Shader<win::ID3D11VertexShader>;

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 using namespace win;
 
@@ -76,6 +78,28 @@ protected:
                                       0, code.GetAddressOf(), errors.GetAddressOf());
         EXPECT_EQ(hr, S_OK) << (errors ? static_cast<const char*>(errors->GetBufferPointer()) : "");
         return code;
+    }
+
+    void makeShaders(ComPtr<ID3D11VertexShader>& vs, ComPtr<ID3D11PixelShader>& ps)
+    {
+        ComPtr<ID3DBlob> vsCode = compile("vs", "vs_5_0");
+        ComPtr<ID3DBlob> psCode = compile("ps", "ps_5_0");
+        ASSERT_EQ(device->CreateVertexShader(vsCode->GetBufferPointer(), vsCode->GetBufferSize(), nullptr,
+                                             vs.GetAddressOf()),
+                  S_OK);
+        ASSERT_EQ(device->CreatePixelShader(psCode->GetBufferPointer(), psCode->GetBufferSize(), nullptr,
+                                            ps.GetAddressOf()),
+                  S_OK);
+    }
+
+    ComPtr<ID3D11SamplerState> pointSampler()
+    {
+        D3D11_SAMPLER_DESC sd{};
+        sd.Filter = D3D11_FILTER_MIN_MAG_MIP_POINT;
+        sd.AddressU = sd.AddressV = sd.AddressW = D3D11_TEXTURE_ADDRESS_CLAMP;
+        ComPtr<ID3D11SamplerState> sampler;
+        EXPECT_EQ(device->CreateSamplerState(&sd, sampler.GetAddressOf()), S_OK);
+        return sampler;
     }
 
     ComPtr<ID3D11Texture2D> texture(UINT w, UINT h, DXGI_FORMAT format, UINT bind)
@@ -170,12 +194,9 @@ protected:
 
 TEST_F(GpuLayer, DrawsAQuadWithDirect3DOriginAndReadsItBack)
 {
-    ComPtr<ID3DBlob> vsCode = compile("vs", "vs_5_0");
-    ComPtr<ID3DBlob> psCode = compile("ps", "ps_5_0");
     ComPtr<ID3D11VertexShader> vs;
     ComPtr<ID3D11PixelShader> ps;
-    ASSERT_EQ(device->CreateVertexShader(vsCode->GetBufferPointer(), vsCode->GetBufferSize(), nullptr, vs.GetAddressOf()), S_OK);
-    ASSERT_EQ(device->CreatePixelShader(psCode->GetBufferPointer(), psCode->GetBufferSize(), nullptr, ps.GetAddressOf()), S_OK);
+    ASSERT_NO_FATAL_FAILURE(makeShaders(vs, ps));
 
     // A 2x2 R8 texture: 0, 64 / 128, 255, uploaded with a padded pitch of 4.
     ComPtr<ID3D11Texture2D> source = texture(2, 2, DXGI_FORMAT_R8_UNORM, D3D11_BIND_SHADER_RESOURCE);
@@ -191,11 +212,7 @@ TEST_F(GpuLayer, DrawsAQuadWithDirect3DOriginAndReadsItBack)
     D3D11_BUFFER_DESC bd{sizeof(Params), D3D11_USAGE_DEFAULT, D3D11_BIND_CONSTANT_BUFFER, 0, 0, 0};
     ComPtr<ID3D11Buffer> buffer;
     ASSERT_EQ(device->CreateBuffer(&bd, nullptr, buffer.GetAddressOf()), S_OK);
-    D3D11_SAMPLER_DESC sd{};
-    sd.Filter = D3D11_FILTER_MIN_MAG_MIP_POINT;
-    sd.AddressU = sd.AddressV = sd.AddressW = D3D11_TEXTURE_ADDRESS_CLAMP;
-    ComPtr<ID3D11SamplerState> sampler;
-    ASSERT_EQ(device->CreateSamplerState(&sd, sampler.GetAddressOf()), S_OK);
+    ComPtr<ID3D11SamplerState> sampler = pointSampler();
 
     ID3D11ShaderResourceView* views[] = {view.Get()};
     context->PSSetShaderResources(0, 1, views);
@@ -336,12 +353,9 @@ TEST_F(GpuLayer, MonitorsAreFoundByTheWindowsCentre)
 
 TEST_F(GpuLayer, BackFacesAreCulledAsDirect3DDoes)
 {
-    ComPtr<ID3DBlob> vsCode = compile("vs", "vs_5_0");
-    ComPtr<ID3DBlob> psCode = compile("ps", "ps_5_0");
     ComPtr<ID3D11VertexShader> vs;
     ComPtr<ID3D11PixelShader> ps;
-    ASSERT_EQ(device->CreateVertexShader(vsCode->GetBufferPointer(), vsCode->GetBufferSize(), nullptr, vs.GetAddressOf()), S_OK);
-    ASSERT_EQ(device->CreatePixelShader(psCode->GetBufferPointer(), psCode->GetBufferSize(), nullptr, ps.GetAddressOf()), S_OK);
+    ASSERT_NO_FATAL_FAILURE(makeShaders(vs, ps));
     ComPtr<ID3D11Texture2D> target = texture(4, 4, DXGI_FORMAT_B8G8R8A8_UNORM, D3D11_BIND_RENDER_TARGET);
     ComPtr<ID3D11RenderTargetView> rtv;
     ASSERT_EQ(device->CreateRenderTargetView(target.Get(), nullptr, rtv.GetAddressOf()), S_OK);
@@ -361,3 +375,43 @@ TEST_F(GpuLayer, BackFacesAreCulledAsDirect3DDoes)
 }
 
 }  // namespace
+
+// The layer folds tests of constant-buffer values into shader variants: each draw must still
+// take the branch that the buffer's contents at that draw choose, however often they change.
+TEST_F(GpuLayer, BranchesOnBufferValuesFollowEachDraw)
+{
+    ComPtr<ID3D11VertexShader> vs;
+    ComPtr<ID3D11PixelShader> ps;
+    ASSERT_NO_FATAL_FAILURE(makeShaders(vs, ps));
+    ComPtr<ID3D11Texture2D> source = texture(1, 1, DXGI_FORMAT_R8_UNORM, D3D11_BIND_SHADER_RESOURCE);
+    const std::uint8_t texel = 40;
+    context->UpdateSubresource(source.Get(), 0, nullptr, &texel, 1, 0);
+    ComPtr<ID3D11ShaderResourceView> view;
+    ASSERT_EQ(device->CreateShaderResourceView(source.Get(), nullptr, view.GetAddressOf()), S_OK);
+    ComPtr<ID3D11Texture2D> target = texture(2, 2, DXGI_FORMAT_B8G8R8A8_UNORM, D3D11_BIND_RENDER_TARGET);
+    ComPtr<ID3D11RenderTargetView> rtv;
+    ASSERT_EQ(device->CreateRenderTargetView(target.Get(), nullptr, rtv.GetAddressOf()), S_OK);
+    D3D11_BUFFER_DESC bd{sizeof(Params), D3D11_USAGE_DEFAULT, D3D11_BIND_CONSTANT_BUFFER, 0, 0, 0};
+    ComPtr<ID3D11Buffer> buffer;
+    ASSERT_EQ(device->CreateBuffer(&bd, nullptr, buffer.GetAddressOf()), S_OK);
+    ComPtr<ID3D11SamplerState> sampler = pointSampler();
+    ID3D11ShaderResourceView* views[] = {view.Get()};
+    context->PSSetShaderResources(0, 1, views);
+    ID3D11SamplerState* samplers[] = {sampler.Get()};
+    context->PSSetSamplers(0, 1, samplers);
+
+    // Mode 0.5 is the edge: "> 0.5" fails, as NaN does.
+    const float nan = std::nanf("");
+    const struct {
+        float mode;
+        std::uint8_t red;
+    } draws[] = {{1, 200}, {0, 40}, {1, 200}, {0.5f, 40}, {nan, 40}, {0.51f, 200}};
+    for (const auto& d : draws) {
+        drawQuad(rtv.Get(), 2, vs.Get(), ps.Get(), buffer.Get(),
+                 {{-1, 1, 1, -1}, {0, 0, 1, 1}, {200.0f / 255, 0, 0, 1}, {d.mode, 0, 0, 0}});
+        const std::vector<std::uint8_t> pixels = copyToWindow(target.Get(), 2).bytes;
+        ASSERT_EQ(pixels.size(), 16u);
+        EXPECT_EQ(pixels[2], d.red) << "mode " << d.mode;
+    }
+    unbindAll();
+}
