@@ -10,13 +10,14 @@ function(corvelane_library name)
   if(sources)
     add_library(${name} STATIC ${sources} ${headers})
     # A file named *Avx2.cpp (*Avx512.cpp) holds kernels for processors with AVX2 (AVX-512),
-    # called only after a run-time check. No FMA and no contraction: they give the scalar forms'
-    # results to the bit.
+    # called only after a run-time check. No contraction into fused multiply-adds: they give the
+    # scalar forms' results to the bit. (AVX-512 implies FMA for clang, so -mno-fma would turn
+    # AVX-512 off there; without contraction no FMA is emitted all the same.)
     foreach(source ${sources})
       if(source MATCHES "Avx2\\.cpp$")
         set_source_files_properties(${source} PROPERTIES COMPILE_OPTIONS "-mavx2;-mno-fma;-ffp-contract=off")
       elseif(source MATCHES "Avx512\\.cpp$")
-        set_source_files_properties(${source} PROPERTIES COMPILE_OPTIONS "-mavx512f;-mno-fma;-ffp-contract=off")
+        set_source_files_properties(${source} PROPERTIES COMPILE_OPTIONS "-mavx512f;-ffp-contract=off")
       endif()
     endforeach()
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
