@@ -32,10 +32,6 @@ bool FakeSoundOutput::start(const AudioFormat& format, PcmRing* ring, const std:
     stop();
     error.clear();
     std::unique_lock lock(mutex_);
-    const auto delay = startDelay_;
-    lock.unlock();
-    std::this_thread::sleep_for(delay);
-    lock.lock();
     Run run;
     run.key = &format;
     run.format = format;
@@ -147,11 +143,8 @@ void FakeSoundOutput::render()
             next += period;
         }
         std::uint64_t got = 0;
-        if (stalled_ || dropPeriods_ > 0) {
-            // Nothing taken, and no play-out either: the stream stays Playing.
-            if (!stalled_)
-                --dropPeriods_;
-        } else {
+        // A stalled device takes nothing and plays nothing out: the stream stays Playing.
+        if (!stalled_) {
             got = take(takeLimit());
             if (pace_ == Pace::Stepped)
                 credit_ -= got;
@@ -266,12 +259,6 @@ void FakeSoundOutput::releaseStart()
     wake_.notify_all();
 }
 
-void FakeSoundOutput::setStartDelay(std::chrono::milliseconds delay)
-{
-    std::lock_guard lock(mutex_);
-    startDelay_ = delay;
-}
-
 void FakeSoundOutput::reportStatus(const BackendStatus& status)
 {
     std::lock_guard lock(mutex_);
@@ -290,12 +277,6 @@ void FakeSoundOutput::setStalled(bool stalled)
 {
     std::lock_guard lock(mutex_);
     stalled_ = stalled;
-}
-
-void FakeSoundOutput::dropPeriods(int count)
-{
-    std::lock_guard lock(mutex_);
-    dropPeriods_ = count;
 }
 
 void FakeSoundOutput::addUnderruns(int count)

@@ -78,14 +78,12 @@ public:
     // takes the release back.
     void holdStarts(bool hold);
     void releaseStart();
-    void setStartDelay(std::chrono::milliseconds delay);
     // Every successful start files STATUS under the engine's key, as the render thread does.
     void reportStatus(const Corvelane::BackendStatus& status);
 
     // Scripted device troubles.
     void allow(std::uint64_t bytes);    // Stepped: the device may take this many bytes more
     void setStalled(bool stalled);      // the device takes nothing, the stream stays Playing
-    void dropPeriods(int count);        // the next COUNT takes pass without taking sound
     void addUnderruns(int count);       // counted as a real output does: from 0 at every start
     void loseDevice(std::string text);  // the running stream ends with one "device" error
 
@@ -115,7 +113,6 @@ private:
     bool paused_ = false;
     std::string lostText_;
     bool stalled_ = false;
-    int dropPeriods_ = 0;
     std::uint64_t credit_ = 0;
 
     int startFailuresLeft_ = 0;
@@ -126,7 +123,6 @@ private:
     std::string rejectedDevice_;
     bool holdStarts_ = false;
     bool startReleased_ = false;
-    std::chrono::milliseconds startDelay_{0};
     bool reportStatus_ = false;
     Corvelane::BackendStatus status_;
 
