@@ -2,6 +2,7 @@
 #include "tests/support/WindowTestKit.h"
 
 #include "media/probe/Probe.h"
+#include "render/widget/VideoRenderer.h"
 #include "tools/dialogs/AnalyzerDialog.h"
 #include "tools/dialogs/ConvertDialog.h"
 #include "tools/dialogs/MultiViewWindow.h"
@@ -89,6 +90,30 @@ TEST_F(ToolScreens, MultiViewTwoByTwo)
     const QColor picture(image.pixel(centre.x(), centre.y()));
     EXPECT_GT(picture.red(), 180) << picture.name().toStdString();
     EXPECT_LT(picture.green(), 80) << picture.name().toStdString();
+}
+
+// A new window's empty tiles are black, whatever the screen showed there before: a white
+// window first covers the place, as the player window and its menu would.
+TEST_F(ToolScreens, EmptyMultiViewTilesAreBlack)
+{
+    QWidget backdrop;
+    backdrop.setStyleSheet(QStringLiteral("QWidget { background: #ffffff; }"));
+    backdrop.setGeometry(0, 0, 1920, 1080);
+    backdrop.show();
+    ASSERT_TRUE(waitUntil([&] { return backdrop.isVisible(); }, 5000));
+    waitUntil([] { return false; }, 300);
+    CorvelaneTest::VirtualSound sound;
+    MultiViewWindow window(nullptr, {});
+    const QImage image = shot(window, "multiview-empty");
+    for (int i = 0; i < window.tileCount(); ++i) {
+        QWidget* picture = window.tile(i).renderer;
+        for (const QPoint& at : {picture->rect().center(), QPoint(4, 4), picture->rect().bottomRight() - QPoint(4, 4)}) {
+            const QPoint global = picture->mapToGlobal(at);
+            const QColor pixel(image.pixel(global));
+            EXPECT_LE(pixel.red() + pixel.green() + pixel.blue(), 24)
+                << "tile " << i + 1 << " at " << global.x() << "," << global.y() << ": " << pixel.name().toStdString();
+        }
+    }
 }
 
 }  // namespace

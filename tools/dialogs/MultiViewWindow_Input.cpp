@@ -53,9 +53,20 @@ bool MultiViewWindow::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     const int index = tileOfRenderer(watched);
-    if (index >= 0)
-        return takeTileMouse(index, event);
-    return false;
+    if (index < 0)
+        return false;
+    if (event->type() == QEvent::Paint)
+        paintFreeTile(index);
+    return takeTileMouse(index, event);
+}
+
+void MultiViewWindow::paintFreeTile(int index)
+{
+    // A renderer without a picture draws nothing when it is exposed or resized, and the tile
+    // would show what the screen held there before.
+    Tile& tile = *tiles[static_cast<std::size_t>(index)];
+    if (tile.path.empty())
+        tile.renderer->clearPicture();
 }
 
 bool MultiViewWindow::takeTileMouse(int index, QEvent* event)
