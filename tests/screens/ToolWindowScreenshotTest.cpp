@@ -10,10 +10,14 @@
 #include "window/theme/StyleSheet.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFrame>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScreen>
 
 #include <gtest/gtest.h>
@@ -114,6 +118,49 @@ TEST_F(ToolScreens, EmptyMultiViewTilesAreBlack)
                 << "tile " << i + 1 << " at " << global.x() << "," << global.y() << ": " << pixel.name().toStdString();
         }
     }
+}
+
+// The trim dialog, sized for "Cut a clip" as the player window opens it and then switched to
+// "Audio only" as the "Extract audio" tool does: the header and the rows above the tracks stay
+// where they were, the rows below follow the shorter track box at the card's spacing, and the
+// spare height is left below the card, in the dialog's own colour.
+TEST_F(ToolScreens, TrimRowsKeepTheirPlacesInEitherMode)
+{
+    const MediaInfo info = probeMedia(CorvelaneTest::fixture("dialogs/long30.mkv"), false);
+    TrimDialog trim(clip("long30.mkv"), info, 4.0);
+    trim.adjustSize();
+    const auto topOf = [&](const QWidget* widget) { return widget->mapTo(&trim, QPoint(0, 0)).y(); };
+    const auto labelled = [&](const QString& text) -> QWidget* {
+        for (QWidget* widget : trim.findChildren<QWidget*>()) {
+            if (widget->property("text").toString() == text)
+                return widget;
+        }
+        return nullptr;
+    };
+    QWidget* title = labelled(QStringLiteral("Trim and extract audio"));
+    QWidget* saveAs = labelled(QStringLiteral("SAVE AS"));
+    QWidget* save = labelled(QStringLiteral("Save"));
+    QWidget* card = trim.findChild<QFrame*>(QStringLiteral("card"));
+    ASSERT_TRUE(title && saveAs && save && card);
+    QComboBox* mode = trim.findChildren<QComboBox*>().at(0);
+    QComboBox* soundTrack = trim.findChildren<QComboBox*>().at(1);
+    const QList<QLineEdit*> fields = trim.findChildren<QLineEdit*>();
+    const auto headerTops = [&] {
+        return std::vector<int>{topOf(title), topOf(card), topOf(mode), topOf(fields.at(0)), topOf(fields.at(1))};
+    };
+
+    shot(trim, "trim-clip");
+    const std::vector<int> clipTops = headerTops();
+    trim.setMode(1);
+    const QImage image = shot(trim, "trim-audio");
+    EXPECT_EQ(headerTops(), clipTops);
+    const int trackBottom = topOf(soundTrack) + soundTrack->height();
+    EXPECT_LE(topOf(saveAs) - trackBottom, 16) << "a gap of " << topOf(saveAs) - trackBottom << " px above SAVE AS";
+    const int cardBottom = topOf(card) + card->height();
+    EXPECT_LE(cardBottom - (topOf(save) + save->height()), 16) << "the card runs on below its last row";
+    EXPECT_GT(trim.height() - cardBottom, 60) << "the spare height is not below the card";
+    const QColor below(image.pixel(card->mapToGlobal(QPoint(card->width() / 2, card->height() + 30))));
+    EXPECT_EQ(below.name(), QStringLiteral("#0f1114"));
 }
 
 }  // namespace
