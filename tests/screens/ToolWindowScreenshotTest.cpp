@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 
@@ -161,6 +162,31 @@ TEST_F(ToolScreens, TrimRowsKeepTheirPlacesInEitherMode)
     EXPECT_GT(trim.height() - cardBottom, 60) << "the spare height is not below the card";
     const QColor below(image.pixel(card->mapToGlobal(QPoint(card->width() / 2, card->height() + 30))));
     EXPECT_EQ(below.name(), QStringLiteral("#0f1114"));
+}
+
+// The converter's and the trim dialog's progress bars in the theme's colours, half full: the
+// filled part in the accent, the rest in the field colour, framed like the fields.
+TEST_F(ToolScreens, ProgressBarsWearTheTheme)
+{
+    ConvertDialog convert;
+    convert.queueFiles({clip("red.mkv")});
+    const MediaInfo info = probeMedia(CorvelaneTest::fixture("dialogs/long30.mkv"), false);
+    TrimDialog trim(clip("long30.mkv"), info, 4.0);
+    const std::pair<QDialog*, const char*> dialogs[] = {{&convert, "convert-progress"}, {&trim, "trim-progress"}};
+    for (const auto& [dialog, name] : dialogs) {
+        QProgressBar* bar = dialog->findChild<QProgressBar*>();
+        ASSERT_NE(bar, nullptr) << name;
+        bar->setValue(500);
+        const QImage image = shot(*dialog, name);
+        const auto colourAt = [&](int x, int y) {
+            return QColor(image.pixel(bar->mapToGlobal(QPoint(x, y)))).name().toStdString();
+        };
+        const int middle = bar->height() / 2;
+        EXPECT_EQ(colourAt(bar->width() / 4, middle), "#d6a46d") << name;
+        EXPECT_EQ(colourAt(bar->width() * 3 / 4, middle), "#1d1b19") << name;
+        EXPECT_EQ(colourAt(bar->width() * 3 / 4, 0), "#3a3229") << name;
+        dialog->hide();
+    }
 }
 
 }  // namespace
