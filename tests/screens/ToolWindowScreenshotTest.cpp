@@ -98,8 +98,9 @@ TEST_F(ToolScreens, MultiViewTwoByTwo)
 }
 
 // A new window's empty tiles are black, whatever the screen showed there before: a white
-// window first covers the place, as the player window and its menu would.
-TEST_F(ToolScreens, EmptyMultiViewTilesAreBlack)
+// window first covers the place, as the player window and its menu would. So is a tile whose
+// file was opened at its end, where no picture comes.
+TEST_F(ToolScreens, MultiViewTilesWithoutAPictureAreBlack)
 {
     QWidget backdrop;
     backdrop.setStyleSheet(QStringLiteral("QWidget { background: #ffffff; }"));
@@ -109,6 +110,7 @@ TEST_F(ToolScreens, EmptyMultiViewTilesAreBlack)
     waitUntil([] { return false; }, 300);
     CorvelaneTest::VirtualSound sound;
     MultiViewWindow window(nullptr, {});
+    ASSERT_TRUE(window.loadIntoTile(3, clip("red.mkv"), 60.0));
     const QImage image = shot(window, "multiview-empty");
     for (int i = 0; i < window.tileCount(); ++i) {
         QWidget* picture = window.tile(i).renderer;

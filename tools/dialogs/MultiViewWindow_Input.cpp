@@ -56,16 +56,18 @@ bool MultiViewWindow::eventFilter(QObject* watched, QEvent* event)
     if (index < 0)
         return false;
     if (event->type() == QEvent::Paint)
-        paintFreeTile(index);
+        paintTileWithoutPicture(index);
     return takeTileMouse(index, event);
 }
 
-void MultiViewWindow::paintFreeTile(int index)
+void MultiViewWindow::paintTileWithoutPicture(int index)
 {
     // A renderer without a picture draws nothing when it is exposed or resized, and the tile
-    // would show what the screen held there before.
+    // would show what the screen held there before: a free tile, a file without video or one
+    // whose first picture has not come (opened at its very end, say).
     Tile& tile = *tiles[static_cast<std::size_t>(index)];
-    if (tile.path.empty())
+    const PlaybackController* controller = tile.controller.get();
+    if (!controller || !controller->hasVideo || !controller->lastShownPicture())
         tile.renderer->clearPicture();
 }
 
