@@ -77,7 +77,8 @@ struct Configuration {
 };
 
 // One stream's capture: the released bytes (silent buffers as zeros) and a sidecar text with
-// the format, the mode and one line per release.
+// the format, the mode, one line per release, and before each "stop" the frames the device has
+// played and the periods its clock has run ("drained frames=N periods=P").
 struct Capture {
     std::string endpointId;
     std::filesystem::path data;

@@ -5,15 +5,19 @@
 #include "playback/controller/PlaybackController.h"
 #include "render/widget/VideoRenderer.h"
 #include "tools/dialogs/MultiViewWindow.h"
+#include "window/controls/ControlBar.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QTimer>
 #include <QUrl>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -212,6 +216,55 @@ TEST_F(MultiView, AnOpenMenuKeepsItsOwnKeys)
     EXPECT_FLOAT_EQ(window->windowVolume(), before);
     QTest::keyClick(&menu, Qt::Key_Escape);
     EXPECT_FALSE(window->isFullScreen());
+}
+
+// The window opens at its own size: the one-line hint above the grid wraps instead of widening
+// the window's minimum (a window manager refuses anything narrower than that).
+TEST_F(MultiView, OpensAt1280By800)
+{
+    window->show();
+    ASSERT_TRUE(waitUntil([&] { return window->isVisible(); }, 5000));
+    EXPECT_EQ(window->size(), QSize(1280, 800));
+    EXPECT_LE(window->minimumSizeHint().width(), 1280);
+    EXPECT_LE(window->minimumWidth(), 1280);
+}
+
+// The speed and audio-track menus open just above their buttons on the bar, where the pointer
+// is not: their bottom edge 6 pixels above the button's top, their left edge on the button's.
+TEST_F(MultiView, TheBarsMenusOpenAboveTheirButtons)
+{
+    ASSERT_TRUE(window->loadIntoTile(0, clip("red.mkv"), 0.0));
+    window->move(100, 60);
+    activate();
+    QCursor::setPos(1700, 20);
+    ControlBar* bar = window->controlBar();
+    struct Opening {
+        const char* name;
+        QWidget* button;
+        void (ControlBar::*request)();
+    };
+    for (const Opening& opening : {Opening{"speed", bar->speedButton(), &ControlBar::speedRequested},
+                                   Opening{"audio tracks", bar->audioTracksButton(), &ControlBar::audioTracksRequested}}) {
+        QPoint shownAt(-1, -1);
+        QSize hint;
+        QTimer probe;
+        probe.setInterval(20);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()); menu && menu->isVisible()) {
+                shownAt = menu->pos();
+                hint = menu->sizeHint();
+                menu->close();
+            }
+        });
+        probe.start();
+        (bar->*opening.request)();
+        probe.stop();
+        ASSERT_NE(shownAt, QPoint(-1, -1)) << opening.name << " menu never opened";
+        const QPoint button = opening.button->mapToGlobal(QPoint(0, 0));
+        EXPECT_EQ(shownAt, QPoint(button.x(), button.y() - hint.height() - 6))
+            << opening.name << " menu at " << shownAt.x() << "," << shownAt.y() << ", its button at " << button.x()
+            << "," << button.y();
+    }
 }
 
 // The gain the engine gives its output: mute and volume reach the device as one gain.

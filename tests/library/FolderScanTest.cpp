@@ -17,6 +17,7 @@ namespace {
 
 using namespace CorvelaneVideo;
 using CorvelaneTest::LibraryTest;
+using CorvelaneTest::presentItem;
 namespace fs = std::filesystem;
 
 void expectCounts(const ScanResult& r, int added, int updated, int removed, int unchanged, int failed)
@@ -77,7 +78,7 @@ TEST_F(FolderScanTest, AddsVideosByExtensionAndStoresWhatTheProbeFound)
         addClip(name);
     expectCounts(scan(), 4, 0, 0, 0, 0);
     EXPECT_EQ(stored(), (std::vector<std::string>{"A.MKV", "a.Mp4", "b.mk3d", "sub/deeper/c.mkv"}));
-    const LibraryItem item = *db.itemByPath(folder / "A.MKV");
+    const LibraryItem item = presentItem(db.itemByPath(folder / "A.MKV"), folder / "A.MKV");
     EXPECT_EQ(item.title, "A");
     EXPECT_EQ(item.width, 64);
     EXPECT_EQ(item.height, 36);
@@ -107,10 +108,10 @@ TEST_F(FolderScanTest, TouchingAFileUpdatesItAndClearsItsThumbnail)
     scan();
     ASSERT_TRUE(db.setHasThumb(a, true));
     ASSERT_TRUE(db.setFavorite(a, true));
-    const LibraryItem before = *db.itemByPath(a);
+    const LibraryItem before = presentItem(db.itemByPath(a), a);
     fs::last_write_time(a, fs::last_write_time(a) + std::chrono::seconds(10));
     expectCounts(scan(), 0, 1, 0, 0, 0);
-    const LibraryItem after = *db.itemByPath(a);
+    const LibraryItem after = presentItem(db.itemByPath(a), a);
     EXPECT_FALSE(after.has_thumb);
     EXPECT_TRUE(after.favorite);
     EXPECT_EQ(after.id, before.id);
@@ -159,7 +160,7 @@ TEST_F(FolderScanTest, ARenameInLetterCaseIsANewItem)
     const std::int64_t oldId = db.itemByPath(a)->id;
     fs::rename(a, folder / "A.mkv");
     expectCounts(scan(), 1, 0, 1, 0, 0);
-    const LibraryItem renamed = *db.itemByPath(folder / "A.mkv");
+    const LibraryItem renamed = presentItem(db.itemByPath(folder / "A.mkv"), folder / "A.mkv");
     EXPECT_NE(renamed.id, oldId);
     EXPECT_FALSE(renamed.favorite);
     EXPECT_EQ(renamed.last_played, 0);

@@ -12,6 +12,7 @@ namespace {
 using namespace CorvelaneVideo;
 using CorvelaneTest::itemAt;
 using CorvelaneTest::LibraryTest;
+using CorvelaneTest::presentItem;
 
 using LibraryDatabaseTest = LibraryTest;
 
@@ -173,19 +174,19 @@ TEST_F(LibraryDatabaseTest, AnUpsertKeepsHistoryAndClearsTheThumbnailOnlyWhenThe
     ASSERT_TRUE(db.savePlayState("/v/a.mkv", 42.0, 100.0));
     ASSERT_TRUE(db.saveStreamChoice("/v/a.mkv", 2, 3));
     rawExec("UPDATE items SET play_count = 4");
-    const LibraryItem before = *db.itemByPath("/v/a.mkv");
+    const LibraryItem before = presentItem(db.itemByPath("/v/a.mkv"), "/v/a.mkv");
     EXPECT_EQ(before.added, 12345);
 
     item.title = "new title";
     item.added = 99;
     ASSERT_TRUE(db.upsertItem(item));
-    LibraryItem same = *db.itemByPath("/v/a.mkv");
+    LibraryItem same = presentItem(db.itemByPath("/v/a.mkv"), "/v/a.mkv");
     EXPECT_TRUE(same.has_thumb);
     EXPECT_EQ(same.title, "new title");
 
     item.size = 101;
     ASSERT_TRUE(db.upsertItem(item));
-    const LibraryItem changed = *db.itemByPath("/v/a.mkv");
+    const LibraryItem changed = presentItem(db.itemByPath("/v/a.mkv"), "/v/a.mkv");
     EXPECT_FALSE(changed.has_thumb);
     for (const LibraryItem& after : {same, changed}) {
         EXPECT_EQ(after.id, before.id);
@@ -210,7 +211,7 @@ TEST_F(LibraryDatabaseTest, ANewItemGetsTheCurrentTimeWhenAddedIsZeroAndDefaults
                                  std::chrono::system_clock::now().time_since_epoch())
                                  .count();
     ASSERT_TRUE(db.upsertItem(itemAt("/v/a.mkv")));
-    const LibraryItem item = *db.itemByPath("/v/a.mkv");
+    const LibraryItem item = presentItem(db.itemByPath("/v/a.mkv"), "/v/a.mkv");
     EXPECT_GE(item.added, now);
     EXPECT_LE(item.added, now + 60);
     EXPECT_EQ(item.audio_stream, -1);

@@ -22,6 +22,7 @@ namespace {
 
 using namespace CorvelaneVideo;
 using CorvelaneTest::LibraryTest;
+using CorvelaneTest::presentItem;
 namespace fs = std::filesystem;
 
 bool waitUntil(const std::function<bool()>& done, int milliseconds = 60000)
@@ -220,7 +221,7 @@ TEST_F(LibraryServiceTest, TheThumbnailPhaseSavesACachedPictureAndSignalsIt)
     ASSERT_EQ(log.results.size(), 1u);
     EXPECT_EQ(log.results[0].added, 2);
 
-    const LibraryItem item = *service.itemByPath(clip);
+    const LibraryItem item = presentItem(service.itemByPath(clip), clip);
     EXPECT_TRUE(item.has_thumb);
     const QString cached = service.thumbnailPathFor(item);
     EXPECT_EQ(cached, qtPath(dir / "thumbs") + "/" + thumbnailFileName(item));
@@ -229,7 +230,7 @@ TEST_F(LibraryServiceTest, TheThumbnailPhaseSavesACachedPictureAndSignalsIt)
     EXPECT_EQ(image.width(), 320);
     EXPECT_EQ(image.height(), 180);
 
-    const LibraryItem poster = *service.itemByPath(posterClip);
+    const LibraryItem poster = presentItem(service.itemByPath(posterClip), posterClip);
     EXPECT_EQ(service.thumbnailPathFor(poster), qtPath(videos / "Movie-poster.jpg"));
     EXPECT_TRUE(QFile::exists(qtPath(dir / "thumbs") + "/" + thumbnailFileName(poster)));
     EXPECT_EQ(readText(videos / "Movie-poster.jpg"), "poster bytes");

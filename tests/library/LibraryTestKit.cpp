@@ -195,6 +195,14 @@ LibraryItem itemAt(const std::string& path, std::int64_t size, std::int64_t mtim
     return item;
 }
 
+LibraryItem presentItem(const std::optional<LibraryItem>& item, const std::filesystem::path& path)
+{
+    if (item)
+        return *item;
+    ADD_FAILURE() << "the library holds no record for " << path;
+    return LibraryItem{};
+}
+
 std::string libraryPathIn(const TempDir& dir, const std::string& name)
 {
     return libraryPath(dir / name);

@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -46,6 +47,11 @@ private:
 
 // A row for the items table with the given path; title and size filled in.
 CorvelaneVideo::LibraryItem itemAt(const std::string& path, std::int64_t size = 100, std::int64_t mtime = 1);
+
+// The record a read gave back; a missing one fails the test and reads as an empty record, so a
+// lost row is reported rather than dereferenced.
+CorvelaneVideo::LibraryItem presentItem(const std::optional<CorvelaneVideo::LibraryItem>& item,
+                                        const std::filesystem::path& path);
 
 // A native absolute path of a file under the folder of the test, as the library path form.
 std::string libraryPathIn(const TempDir& dir, const std::string& name);

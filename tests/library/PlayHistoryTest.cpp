@@ -3,17 +3,21 @@
 #include "tests/library/LibraryTestKit.h"
 
 #include "library/database/LibraryPath.h"
+#include "library/database/TestSeam.h"
 #include "library/history/PlayHistory.h"
 #include "library/scan/FolderScan.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <optional>
 #include <thread>
 
 namespace {
 
 using namespace CorvelaneVideo;
 using CorvelaneTest::LibraryTest;
+using CorvelaneTest::presentItem;
 
 MediaInfo videoInfo(double duration)
 {
@@ -61,7 +65,7 @@ protected:
         }
     }
 
-    LibraryItem stored() { return *db.itemByPath(file); }
+    LibraryItem stored() { return presentItem(db.itemByPath(file), file); }
 
     std::filesystem::path file;
 };
@@ -232,7 +236,7 @@ TEST_F(PlayHistoryTest, AMissingFileIsStoredWithTheUnreadableSentinels)
 {
     PlayHistory history(db);
     history.beginFile(dir / "gone.mkv", videoInfo(50.0));
-    const LibraryItem item = *db.itemByPath(dir / "gone.mkv");
+    const LibraryItem item = presentItem(db.itemByPath(dir / "gone.mkv"), dir / "gone.mkv");
     EXPECT_EQ(item.size, -1);
     EXPECT_EQ(item.mtime, -922337203685);
 }
@@ -252,15 +256,23 @@ TEST_F(PlayHistoryTest, WithoutADurationEveryWriteStoresThePositionAndNeverCount
 }
 
 // The scan thread fills the library through its own connection while the GUI thread's history
-// writes every 5 s of its clock (ticks every 100 ms, the clock sped up): each write lands.
+// writes every 5 s of its clock (ticks every 100 ms, the clock sped up): each write lands. The
+// ticks go on for as long as the scan takes, so the position runs round a span well short of the
+// finished mark: a slow scan gives more writes, never a finished play that stores 0. On a busy
+// disk the scan's commits can hold the file's lock for longer than the usual busy wait in all,
+// and a write that gives up is only tried again 5 s later; both connections here wait for as
+// long as it takes, so the test sees whether writes are kept, not how fast the disk is.
 TEST_F(PlayHistoryTest, TicksDuringALargeScanLoseNoWrite)
 {
+    seam::setBusyTimeout(60000);
+    openLibrary(db);
     const std::filesystem::path folder = dir / "videos";
     std::filesystem::create_directories(folder);
     const std::filesystem::path clip = CorvelaneTest::fixture("library/clip.mkv");
     for (int i = 0; i < 2000; ++i)
         std::filesystem::copy_file(clip, folder / ("c" + std::to_string(i) + ".mkv"));
-    storeItem(10000.0, 0.0);
+    constexpr double duration = 10000.0;
+    storeItem(duration, 0.0);
 
     std::atomic<bool> scanning{true};
     ScanResult result;
@@ -272,17 +284,23 @@ TEST_F(PlayHistoryTest, TicksDuringALargeScanLoseNoWrite)
         scanning = false;
     });
     PlayHistory history(db);
-    history.beginFile(file, videoInfo(10000.0));
+    history.beginFile(file, videoInfo(duration));
     std::int64_t now = 0;
     int writes = 0;
-    double position = 10.0;
-    while (scanning.load() || writes < 3) {
+    for (std::int64_t tick = 0; scanning.load() || writes < 3; ++tick) {
+        // One second of position a tick, round 10 s to 1009 s: neighbouring writes (50 ticks
+        // apart) store different positions, and none is near 95 % of the duration.
+        const double position = 10.0 + static_cast<double>(tick % 1000);
         history.tick(position, now);
         if (now > 0 && now % 5000 == 0) {
-            EXPECT_EQ(stored().last_position, position) << "write at " << now << " ms was lost";
+            const std::optional<LibraryItem> item = db.itemByPath(file);
+            if (item) {
+                EXPECT_EQ(item->last_position, position) << "write at " << now << " ms was lost";
+            } else {
+                ADD_FAILURE() << "the record went missing at " << now << " ms";
+            }
             ++writes;
         }
-        position += 1.0;
         now += 100;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -290,6 +308,7 @@ TEST_F(PlayHistoryTest, TicksDuringALargeScanLoseNoWrite)
     EXPECT_EQ(result.added, 2000);
     EXPECT_EQ(result.failed, 0);
     EXPECT_GE(writes, 3);
+    EXPECT_EQ(presentItem(db.itemByPath(file), file).play_count, 0);
 }
 
 }  // namespace

@@ -94,6 +94,8 @@ void MultiViewWindow::buildControls()
                               "makes it fill the area, right click opens the menu, files can be dropped."),
                            this);
     hintLabel->setObjectName(QStringLiteral("hint"));
+    // On one line the hint alone would make the window's minimum wider than its 1280 pixels.
+    hintLabel->setWordWrap(true);
     top->addWidget(countCombo);
     top->addWidget(add);
     top->addWidget(seekTogetherBox);

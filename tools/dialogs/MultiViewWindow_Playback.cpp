@@ -9,10 +9,10 @@
 #include "window/texts/MediaNames.h"
 
 #include <QActionGroup>
-#include <QCursor>
 #include <QFileDialog>
 #include <QMenu>
 #include <QSettings>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cmath>
@@ -23,10 +23,10 @@ namespace {
 
 QString ui(const char* text) { return translateUi(QString::fromUtf8(text)); }
 
-// Opens MENU modally just above the pointer, where the bar's button was clicked.
-void execAboveBar(QMenu& menu)
+// Opens MENU modally just above BUTTON of the bar, whose left edge it shares.
+void execAbove(QMenu& menu, const QWidget* button)
 {
-    menu.exec(QCursor::pos() + QPoint(0, -menu.sizeHint().height() - 6));
+    menu.exec(button->mapToGlobal(QPoint(0, 0)) + QPoint(0, -menu.sizeHint().height() - 6));
 }
 
 }  // namespace
@@ -207,7 +207,7 @@ void MultiViewWindow::showSpeedMenu()
             }
         });
     }
-    execAboveBar(menu);
+    execAbove(menu, bar->speedButton());
 }
 
 void MultiViewWindow::showAudioTrackMenu()
@@ -226,7 +226,7 @@ void MultiViewWindow::showAudioTrackMenu()
                 [controller, index = stream.index] { controller->selectAudioStream(index); });
     }
     if (!menu.isEmpty())
-        execAboveBar(menu);
+        execAbove(menu, bar->audioTracksButton());
 }
 
 void MultiViewWindow::showTileMenu(int index, const QPoint& globalPosition)

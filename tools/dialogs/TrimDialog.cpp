@@ -101,6 +101,9 @@ void TrimDialog::buildControls()
     for (QPushButton* button : {saveButton, stopButton, close})
         actions->addWidget(button);
     layout->addLayout(actions);
+    // The sound-track box is shorter than the track list: in either mode the rows keep their
+    // places, and the height the dialog has to spare stays below the card.
+    qobject_cast<QBoxLayout*>(this->layout())->addStretch(1);
 
     connect(modeCombo, &QComboBox::currentIndexChanged, this, &TrimDialog::updateHint);
     connect(fromField, &QLineEdit::textChanged, this, &TrimDialog::updateHint);

@@ -15,10 +15,19 @@ namespace CorvelaneVideo {
 
 namespace {
 
+// The dialog takes the size its contents ask for, but never less than a size it was given:
+// the analyzer is made 640x560, and its text box alone would ask for about half of that.
+void adjustToContents(QWidget* dialog)
+{
+    const QSize given = dialog->testAttribute(Qt::WA_Resized) ? dialog->size() : QSize();
+    dialog->adjustSize();
+    dialog->resize(dialog->size().expandedTo(given));
+}
+
 // Centred on the window: its centre in screen coordinates, minus half the dialog's size.
 void centreOn(QWidget* window, QWidget* dialog)
 {
-    dialog->adjustSize();
+    adjustToContents(dialog);
     const QPoint centre = window->mapToGlobal(window->rect().center());
     dialog->move(centre.x() - dialog->width() / 2, centre.y() - dialog->height() / 2);
 }

@@ -75,6 +75,8 @@ QCheckBox { spacing: 8px; }
 QCheckBox::indicator { width: 14px; height: 14px; border: 1px solid #6a5238; border-radius: 3px; background: #1d1b19; }
 QCheckBox::indicator:hover { border: 1px solid #d6a46d; }
 QCheckBox::indicator:checked { background: #d6a46d; border: 1px solid #d6a46d; }
+QProgressBar { background: #1d1b19; border: 1px solid #3a3229; border-radius: 4px; }
+QProgressBar::chunk { background: #d6a46d; border-radius: 3px; }
 QSlider:horizontal { background: transparent; }
 QSlider::groove:horizontal { height: 4px; background: #2a2620; border-radius: 2px; }
 QSlider::sub-page:horizontal { background: #d6a46d; border-radius: 2px; }

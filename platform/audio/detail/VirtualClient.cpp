@@ -196,6 +196,8 @@ public:
         if (!started_)
             return S_FALSE;
         started_ = false;
+        // What the device had played by now, so a test reads it rather than counting its steps.
+        writeSidecar("drained frames=" + std::to_string(drained_) + " periods=" + std::to_string(events_));
         writeSidecar("stop");
         return S_OK;
     }

@@ -161,7 +161,8 @@ TEST(AudioLayer, SteppedClockDrainsAndSignalsOnePeriodAndCapturesSilenceAsZeros)
     EXPECT_EQ(bytes, std::vector<std::uint8_t>(960 * 8, 0));
     const std::string sidecar = readText(captures[0].sidecar);
     EXPECT_NE(sidecar.find("mode=shared\ndriven=event\nbuffer_frames=960\n"), std::string::npos);
-    EXPECT_NE(sidecar.find("release frames=960 silent\nstart\nstop\n"), std::string::npos);
+    EXPECT_NE(sidecar.find("release frames=960 silent\nstart\ndrained frames=480 periods=1\nstop\n"), std::string::npos)
+        << sidecar;
 }
 
 TEST(AudioLayer, WaitsTakeTheFirstSignalledHandle)

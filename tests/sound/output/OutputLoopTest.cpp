@@ -58,6 +58,25 @@ std::uint64_t releasedFrames(const std::string& sidecar)
     return frames;
 }
 
+struct DevicePlayed {
+    std::uint64_t frames = 0;
+    std::uint64_t periods = 0;
+};
+
+// What the device had played when the stream was first stopped.
+DevicePlayed playedAtStop(const std::string& sidecar)
+{
+    DevicePlayed played;
+    const std::size_t at = sidecar.find("drained frames=");
+    if (at == std::string::npos) {
+        ADD_FAILURE() << "the stream was never stopped";
+        return played;
+    }
+    played.frames = std::stoull(sidecar.substr(at + 15));
+    played.periods = std::stoull(sidecar.substr(sidecar.find("periods=", at) + 8));
+    return played;
+}
+
 const EngineLog::Entry* lastDeviceError()
 {
     static EngineLog::Entry last;
@@ -86,20 +105,20 @@ TEST(OutputLoop, CaptureEqualsTheRingAndStopsOnlyOnceDrained)
     std::string error;
     ASSERT_TRUE(engine.start(backend, error)) << error;
 
+    // The device's own count of what it played decides, not the number of steps sent: a step
+    // its clock had not yet taken when the stream stopped never played.
     const auto settle = std::chrono::milliseconds(static_cast<long>(15 * timingScale()));
-    int steps = 0;
-    std::uint64_t drainedAtStop = 0;
-    for (; steps < 400 && engine.state() != EngineState::Stopped; ++steps) {
+    for (int steps = 0; steps < 400 && engine.state() != EngineState::Stopped; ++steps) {
         va::step(1);
         std::this_thread::sleep_for(settle);
     }
     ASSERT_EQ(engine.state(), EngineState::Stopped);
-    drainedAtStop = static_cast<std::uint64_t>(steps) * 480;  // a 10 ms period at 48 kHz
     backend.stop();
 
     const std::string sidecar = sound.sidecar(0);
-    EXPECT_GE(drainedAtStop, releasedFrames(sidecar));  // nothing was left in the device buffer
-    EXPECT_LT(drainedAtStop, releasedFrames(sidecar) + 3 * 480);
+    const DevicePlayed device = playedAtStop(sidecar);
+    EXPECT_EQ(device.frames, releasedFrames(sidecar));  // nothing was left in the device buffer
+    EXPECT_LT(device.periods * 480, releasedFrames(sidecar) + 3 * 480);  // 10 ms periods at 48 kHz
     std::vector<std::uint8_t> capture = sound.captureBytes(0);
     ASSERT_GE(capture.size(), values.size() * 4);
     std::vector<float> played(capture.size() / 4);
