@@ -156,6 +156,10 @@ bool Converter::mainLoop()
 
 bool Converter::finish()
 {
+    // A file that ends after its header decodes to nothing: a sound file without sound is no
+    // result, though every muxer would write one.
+    if (!job.video && decodedSamples == 0)
+        return fail("No sound could be decoded.");
     if (av_write_trailer(output) < 0)
         return fail("The file could not be finished.");
     closeFile();

@@ -153,6 +153,7 @@ bool Converter::decodeSoundPacket(const AVPacket* sent)
     if (avcodec_send_packet(soundDecoder, sent) < 0)
         return true;  // a damaged packet is left out
     while (avcodec_receive_frame(soundDecoder, soundFrame) >= 0) {
+        decodedSamples += soundFrame->nb_samples;
         const bool ok = resampleToFifo(soundFrame);
         av_frame_unref(soundFrame);
         if (!ok)

@@ -116,6 +116,7 @@ private:
     double soundTime = 0.0;
     double soundStart = 0.0;
     bool firstSoundFrameSeen = false;
+    long long decodedSamples = 0;  // of the source, at its own rate
 
     double progressDuration = 0.0;
     bool pictureDone = false;
