@@ -390,4 +390,24 @@ TEST_F(Convert, SoundAloneThatDecodesToNothingFailsAndLeavesNoFile)
     }
 }
 
+// Sound that starts a second after the container: files whose container keeps times (MP4,
+// Matroska) hold the lead before it, raw streams (MP3, FLAC, AC-3) only the sound; the duration is
+// what the file holds (give or take an encoder's padding).
+TEST_F(Convert, TheDurationIsWhatTheFileHolds)
+{
+    const std::pair<const char*, ConvertAudioCodec> outputs[] = {
+        {"lead.m4a", ConvertAudioCodec::Aac}, {"lead.mka", ConvertAudioCodec::Aac}, {"lead.mp3", ConvertAudioCodec::Mp3},
+        {"lead.flac", ConvertAudioCodec::Flac}, {"lead.ac3", ConvertAudioCodec::Ac3}};
+    for (const auto& [name, codec] : outputs) {
+        SCOPED_TRACE(name);
+        ConvertJob j = job("lead.mkv", name);
+        j.video = false;
+        j.audioCodec = codec;
+        const ConvertResult r = runConvert(j);
+        ASSERT_TRUE(r.ok) << r.message;
+        const double held = std::stod(probeEntry(out(name), "a:0", "format=duration"));
+        EXPECT_NEAR(r.duration, held, 0.08);
+    }
+}
+
 }  // namespace

@@ -163,7 +163,7 @@ bool Converter::finish()
     if (av_write_trailer(output) < 0)
         return fail("The file could not be finished.");
     closeFile();
-    result.duration = std::max(soundTime, pictureTime);
+    result.duration = std::max(heldSoundTime(), pictureTime);
     std::error_code error;
     const auto bytes = std::filesystem::file_size(platform::pathFromWide(job.output), error);
     result.bytes = error ? 0 : static_cast<std::uint64_t>(bytes);
