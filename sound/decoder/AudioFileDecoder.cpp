@@ -18,7 +18,12 @@ std::int64_t AudioFileDecoder::Impl::startTime() const
 
 std::int64_t AudioFileDecoder::Impl::frameOfTimestamp(std::int64_t timestamp) const
 {
-    return av_rescale_q(timestamp - startTime(), stream()->time_base, AVRational{1, static_cast<int>(sourceRate)});
+    const AVRational frames{1, static_cast<int>(sourceRate)};
+    // The first block holds the pre-skip exactly; later ones are placed by their rounded times.
+    if (preSkipFrames > 0 && timestamp == startTime())
+        return -preSkipFrames;
+    const std::int64_t origin = startTime() + av_rescale_q(preSkipFrames, frames, stream()->time_base);
+    return av_rescale_q(timestamp - origin, stream()->time_base, frames);
 }
 
 AudioFileDecoder::AudioFileDecoder() : impl_(std::make_unique<Impl>()) {}

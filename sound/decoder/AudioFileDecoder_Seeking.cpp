@@ -92,15 +92,17 @@ int repositionDemuxer(Impl& d, std::uint64_t fileFrame)
     const std::int64_t timestamp =
         av_rescale_q(static_cast<std::int64_t>(fileFrame), AVRational{1, static_cast<int>(d.sourceRate)}, stream->time_base)
         + start;
+    d.seekedToStart = fileFrame == 0;
+    d.startChecked = false;
     return seekDemuxer(d, *stream, timestamp, start);
 }
 
 bool placeAfterSeek(Impl& d, std::int64_t& first, int samples)
 {
-    if (!d.pagesDated)
-        return true;
     const auto frames = static_cast<std::int64_t>(std::max(samples, 0));
     if (first == AV_NOPTS_VALUE) {
+        if (!d.pagesDated)
+            return true;
         if (d.counting) {
             first = d.countedFrame;
             d.countedFrame += frames;
@@ -113,7 +115,9 @@ bool placeAfterSeek(Impl& d, std::int64_t& first, int samples)
         return false;
     }
     const auto target = static_cast<std::int64_t>(d.targetFrame);
-    if (first <= target || d.seekRetries >= seekRetriesBack) {
+    // From the first sample nothing comes earlier: a stream whose first frame lies after its
+    // first packet's time (Vorbis gives nothing for the first block) starts where it starts.
+    if (first <= target + d.stampSlack || d.seekRetries >= seekRetriesBack || d.seekedToStart) {
         d.counting = true;
         d.countedFrame = first + frames;
         return true;
@@ -170,6 +174,8 @@ bool AudioFileDecoder::rewind(std::string& error)
     if (d.isDsd)
         return detail::seekDsd(d, 0, error);
     // The stream's first sample, not time stamp 0: before it a backward seek may find nothing.
+    d.seekedToStart = true;
+    d.startChecked = false;
     const int result = seekDemuxer(d, *d.stream(), d.startTime(), d.startTime());
     if (result < 0) {
         error = detail::ffmpegMessage("The audio file could not be repositioned: ", result);

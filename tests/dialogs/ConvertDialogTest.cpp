@@ -60,6 +60,39 @@ TEST(ConvertedOutputPath, NamesFollowTheSourceAndSkipTakenOnes)
         EXPECT_EQ(convertedOutputPath(L"/v/x.wav", L"/o", preset), std::wstring(L"/o/x (converted)") + extension);
 }
 
+struct OutputNameRow {
+    const platform::FileNameRules& rules;
+    const wchar_t* source;
+    const wchar_t* folder;
+    const wchar_t* output;
+};
+
+// What separates folders and what a name may not hold are the system's rules: a colon ends a
+// name where it names a data stream, and is a letter like any other where it does not.
+TEST(ConvertedOutputPath, NamesFollowTheFileNameRulesOfEachSystem)
+{
+    const auto& windows = platform::windowsFileNameRules();
+    const auto& posix = platform::posixFileNameRules();
+    const OutputNameRow rows[] = {
+        {windows, L"C:\\v\\Film: Episode 1.mp4", L"", L"C:\\v\\Film (converted).mp4"},
+        {windows, L"C:\\v\\back\\slash.mp4", L"", L"C:\\v\\back\\slash (converted).mp4"},
+        {windows, L"C:\\v\\clip.mkv:stream", L"", L"C:\\v\\clip (converted).mp4"},
+        {windows, L"C:/v/a.b.mkv", L"", L"C:/v\\a.b (converted).mp4"},
+        {windows, L"C:\\x.mkv", L"D:\\out\\", L"D:\\out\\x (converted).mp4"},
+        {windows, L"C:\\x.mkv", L"D:\\out", L"D:\\out\\x (converted).mp4"},
+        {windows, L"x.mkv", L"", L"x (converted).mp4"},
+        {posix, L"/v/Film: Episode 1.mp4", L"", L"/v/Film: Episode 1 (converted).mp4"},
+        {posix, L"/v/Film: Episode 2.mp4", L"", L"/v/Film: Episode 2 (converted).mp4"},
+        {posix, L"/v/back\\slash.mp4", L"", L"/v/back\\slash (converted).mp4"},
+        {posix, L"/v/a\\b.c.mkv", L"/out/", L"/out/a\\b.c (converted).mp4"},
+        {posix, L"/x.mkv", L"", L"/x (converted).mp4"},
+        {posix, L"x.mkv", L"", L"x (converted).mp4"},
+    };
+    for (const OutputNameRow& r : rows)
+        EXPECT_EQ(convertedOutputPath(r.source, r.folder, 0, r.rules), r.output)
+            << QString::fromWCharArray(r.source).toStdString();
+}
+
 TEST(ConvertedOutputPath, EveryNameTakenGivesNoPath)
 {
     TempDir dir;
@@ -86,13 +119,38 @@ TEST(ConvertDialog, AFileWithEveryNameTakenFailsItsRowAndOverwritesNothing)
     EXPECT_EQ(fs::file_size(out / "sound44 (converted).flac"), 1u);
 }
 
-TEST(ConvertDialog, OnePathWithEitherSeparatorGivesOneRow)
+// Here only "/" separates folders: "a\\b.mkv" is a file of its own in "/".
+TEST(ConvertDialog, OnePathWrittenTwiceGivesOneRow)
 {
     ConvertDialog dialog;
     dialog.queueFiles({L"/a/b.mkv", L"/a\\b.mkv", L"/a//b.mkv", L"/a/c.mkv"});
-    ASSERT_EQ(rows(dialog)->count(), 2);
+    ASSERT_EQ(rows(dialog)->count(), 3);
     EXPECT_EQ(row(dialog, 0), QStringLiteral("b.mkv  —  waiting"));
-    EXPECT_EQ(row(dialog, 1), QStringLiteral("c.mkv  —  waiting"));
+    EXPECT_EQ(row(dialog, 1), QStringLiteral("a\\b.mkv  —  waiting"));
+    EXPECT_EQ(row(dialog, 2), QStringLiteral("c.mkv  —  waiting"));
+}
+
+struct SamePathRow {
+    const platform::FileNameRules& rules;
+    const wchar_t* a;
+    const wchar_t* b;
+    bool same;
+};
+
+TEST(SameSourcePath, FollowsTheSeparatorsOfEachSystem)
+{
+    const auto& windows = platform::windowsFileNameRules();
+    const auto& posix = platform::posixFileNameRules();
+    const SamePathRow rows[] = {
+        {windows, L"C:\\v\\b.mkv", L"C:/v/b.mkv", true},   {windows, L"/a\\b.mkv", L"/a/b.mkv", true},
+        {windows, L"C:\\v\\\\b.mkv", L"C:\\v\\b.mkv", true}, {windows, L"C:\\v\\B.mkv", L"C:\\v\\b.mkv", false},
+        {windows, L"v/b.mkv", L"/v/b.mkv", false},           {posix, L"/a\\b.mkv", L"/a/b.mkv", false},
+        {posix, L"/a//b.mkv", L"/a/b.mkv", true},            {posix, L"/a/b.mkv/", L"/a/b.mkv", true},
+        {posix, L"a/b.mkv", L"/a/b.mkv", false},             {posix, L"/a/B.mkv", L"/a/b.mkv", false},
+    };
+    for (const SamePathRow& r : rows)
+        EXPECT_EQ(sameSourcePath(r.a, r.b, r.rules), r.same)
+            << QString::fromWCharArray(r.a).toStdString() << " / " << QString::fromWCharArray(r.b).toStdString();
 }
 
 TEST(ConvertDialog, SoundPresetsDisableSizeAndQuality)
@@ -134,6 +192,32 @@ TEST(ConvertDialog, BatchWithASoundlessFileCountsItFailedAndNumbersTheNextRun)
     ASSERT_TRUE(waitIdle(dialog));
     EXPECT_TRUE(fs::exists(out / "made" / "here" / "whole (converted) (2).mp3"));
     EXPECT_TRUE(fs::exists(out / "made" / "here" / "sound44 (converted) (2).mp3"));
+}
+
+// Names that hold a colon or a backslash are names like others here: each file gets its own
+// output beside it.
+TEST(ConvertDialog, NamesWithColonsAndBackslashesConvertBesideTheirSources)
+{
+    TempDir in;
+    const fs::path sound = CorvelaneTest::fixture("tools/sound44.mka");
+    const std::string names[] = {"Film: Episode 1.mka", "Film: Episode 2.mka", "back\\slash.mka"};
+    std::vector<std::wstring> sources;
+    for (const std::string& name : names) {
+        fs::copy_file(sound, in / name);
+        sources.push_back(wide(in / name));
+    }
+    ConvertDialog dialog;
+    dialog.queueFiles(sources);
+    ASSERT_EQ(rows(dialog)->count(), 3);
+    EXPECT_EQ(row(dialog, 2), QStringLiteral("back\\slash.mka  —  waiting"));
+    presetList(dialog)->setCurrentIndex(3);
+    dialog.start();
+    ASSERT_TRUE(waitIdle(dialog));
+    EXPECT_EQ(DialogTest::statusText(&dialog), QStringLiteral("Done: 3, failed: 0.")) << row(dialog, 2).toStdString();
+    EXPECT_EQ(DialogTest::namesIn(in.path()),
+              (std::set<std::string>{"Film: Episode 1.mka", "Film: Episode 2.mka", "back\\slash.mka",
+                                     "Film: Episode 1 (converted).flac", "Film: Episode 2 (converted).flac",
+                                     "back\\slash (converted).flac"}));
 }
 
 TEST(ConvertDialog, StopInTheSecondFileKeepsTheRestWaiting)

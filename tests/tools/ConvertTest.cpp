@@ -3,6 +3,7 @@
 #include "media/decoder/DecoderCalls.h"
 #include "platform/mfenc/TestSeam.h"
 #include "platform/text/Paths.h"
+#include "tests/support/DsdWriter.h"
 #include "tests/support/Fixtures.h"
 #include "tests/tools/ToolTestSupport.h"
 #include "tools/common/PacketReads.h"
@@ -360,6 +361,53 @@ TEST_F(Convert, ATruncatedFileConvertsWhatItHolds)
     EXPECT_GT(r.duration, 0.3);
     EXPECT_LT(r.duration, 1.9);
     EXPECT_TRUE(ToolTest::decodesCleanly(out("short.mp4")));
+}
+
+// Files that end after their headers decode to nothing: a sound-only conversion of them fails and
+// leaves no file, whatever it was to write.
+TEST_F(Convert, SoundAloneThatDecodesToNothingFailsAndLeavesNoFile)
+{
+    CorvelaneTest::writeDsf(out("header-only.dsf"), 2822400, {CorvelaneTest::DsdChannel{}, CorvelaneTest::DsdChannel{}});
+    CorvelaneTest::writeDsdiff(out("header-only.dff"), 2822400, {CorvelaneTest::DsdChannel{}, CorvelaneTest::DsdChannel{}});
+    const std::pair<std::filesystem::path, ConvertAudioCodec> outputs[] = {
+        {"empty.m4a", ConvertAudioCodec::Aac}, {"empty.mp3", ConvertAudioCodec::Mp3},
+        {"empty.flac", ConvertAudioCodec::Flac}, {"empty.ac3", ConvertAudioCodec::Ac3}};
+    for (const auto& source : {fixture("tools/header-only.wav"), fixture("tools/header-only.flac"),
+                               out("header-only.dsf"), out("header-only.dff")}) {
+        for (const auto& [name, codec] : outputs) {
+            SCOPED_TRACE(source.filename().string() + " to " + name.string());
+            ConvertJob j;
+            j.input = wide(source);
+            j.output = wide(out(name));
+            j.video = false;
+            j.audioCodec = codec;
+            const ConvertResult r = runConvert(j);
+            EXPECT_FALSE(r.ok);
+            EXPECT_FALSE(r.cancelled);
+            EXPECT_EQ(r.message, "No sound could be decoded.");
+            EXPECT_FALSE(std::filesystem::exists(out(name)));
+        }
+    }
+}
+
+// Sound that starts a second after the container: files whose container keeps times (MP4,
+// Matroska) hold the lead before it, raw streams (MP3, FLAC, AC-3) only the sound; the duration is
+// what the file holds (give or take an encoder's padding).
+TEST_F(Convert, TheDurationIsWhatTheFileHolds)
+{
+    const std::pair<const char*, ConvertAudioCodec> outputs[] = {
+        {"lead.m4a", ConvertAudioCodec::Aac}, {"lead.mka", ConvertAudioCodec::Aac}, {"lead.mp3", ConvertAudioCodec::Mp3},
+        {"lead.flac", ConvertAudioCodec::Flac}, {"lead.ac3", ConvertAudioCodec::Ac3}};
+    for (const auto& [name, codec] : outputs) {
+        SCOPED_TRACE(name);
+        ConvertJob j = job("lead.mkv", name);
+        j.video = false;
+        j.audioCodec = codec;
+        const ConvertResult r = runConvert(j);
+        ASSERT_TRUE(r.ok) << r.message;
+        const double held = std::stod(probeEntry(out(name), "a:0", "format=duration"));
+        EXPECT_NEAR(r.duration, held, 0.08);
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <utility>
 #include <sstream>
 
 namespace {
@@ -80,6 +81,37 @@ TEST_F(Trim, APieceStartsAtTheKeyFrameBeforeItsStartWithRisingDecodeTimes)
     EXPECT_EQ(ToolTest::probeLines(file, "a", "stream=codec_name"), "aac\nac3\n");
     EXPECT_TRUE(ToolTest::decodesCleanly(file));
     EXPECT_LT(ToolTest::topLevelBox(file, "moov"), ToolTest::topLevelBox(file, "mdat"));
+}
+
+// The MPEG-TS demuxer lands on any packet, often a picture after the key frame: the piece still
+// starts at the key frame at or before the start, with its sound. Beside sound the pictures start
+// 10 ms later, so the key frames lie at 0.01, 1.01 and 2.01 s; alone, at 0, 1 and 2 s.
+TEST_F(Trim, MpegTsPiecesStartAtTheKeyFrameAtOrBeforeTheirStart)
+{
+    for (const bool withSound : {false, true}) {
+        const double firstKey = withSound ? 0.01 : 0.0;
+        for (const double start : {0.3, 0.9, 1.0, 1.02, 1.5, 2.0, 2.2, 2.9}) {
+            SCOPED_TRACE("start " + std::to_string(start) + (withSound ? " with sound" : ""));
+            double key = firstKey;
+            while (key + 1.0 <= start + 0.001)
+                key += 1.0;
+            const std::string name = "piece" + std::to_string(static_cast<int>(start * 100)) + (withSound ? "s.ts" : ".ts");
+            const TrimResult r = runTrim(job(withSound ? "keys.ts" : "keys-picture.ts", name, start, 0));
+            ASSERT_TRUE(r.ok) << r.message;
+            EXPECT_NEAR(r.clipStart, key, 0.001);
+            // The first picture's flags, then the file's length.
+            std::istringstream probed(ToolTest::probeLines(out(name), "v:0", "packet=flags:format=duration",
+                                                           "-read_intervals %+#1"));
+            std::string flags, duration;
+            std::getline(probed, flags);
+            std::getline(probed, duration);
+            EXPECT_EQ(flags.substr(0, 1), "K") << flags;
+            EXPECT_NEAR(std::stod(duration), 3.0 - r.clipStart, 0.1);
+            if (withSound) {
+                EXPECT_EQ(ToolTest::probeEntry(out(name), "a", "stream=codec_name"), "mp2");
+            }
+        }
+    }
 }
 
 TEST_F(Trim, MatroskaKeepsTheSubtitlesButNotAnUnnamedCover)

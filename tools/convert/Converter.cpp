@@ -156,10 +156,14 @@ bool Converter::mainLoop()
 
 bool Converter::finish()
 {
+    // A file that ends after its header decodes to nothing: a sound file without sound is no
+    // result, though every muxer would write one.
+    if (!job.video && decodedSamples == 0)
+        return fail("No sound could be decoded.");
     if (av_write_trailer(output) < 0)
         return fail("The file could not be finished.");
     closeFile();
-    result.duration = std::max(soundTime, pictureTime);
+    result.duration = std::max(heldSoundTime(), pictureTime);
     std::error_code error;
     const auto bytes = std::filesystem::file_size(platform::pathFromWide(job.output), error);
     result.bytes = error ? 0 : static_cast<std::uint64_t>(bytes);

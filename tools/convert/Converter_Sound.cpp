@@ -153,6 +153,7 @@ bool Converter::decodeSoundPacket(const AVPacket* sent)
     if (avcodec_send_packet(soundDecoder, sent) < 0)
         return true;  // a damaged packet is left out
     while (avcodec_receive_frame(soundDecoder, soundFrame) >= 0) {
+        decodedSamples += soundFrame->nb_samples;
         const bool ok = resampleToFifo(soundFrame);
         av_frame_unref(soundFrame);
         if (!ok)
@@ -178,8 +179,10 @@ bool Converter::resampleToFifo(const AVFrame* frame)
         firstSoundFrameSeen = true;
         // Sound that starts after the container does keeps its place against the picture.
         const double lead = frame->pts * av_q2d(soundDecoder->pkt_timebase) - soundStart;
-        if (lead > 0.05)
+        if (lead > 0.05) {
             nextSample = std::llround(rate * lead);
+            leadSamples = nextSample;
+        }
     }
     // A layout, format or rate change mid-file (5.1 to 2.0 in a broadcast) would hand the
     // resampler planes it does not have: flush what it holds and set its input side again.
@@ -193,6 +196,14 @@ bool Converter::resampleToFifo(const AVFrame* frame)
     if (!resampler)
         return true;  // nothing was ever decoded
     return convertIntoFifo(frame) && encodeFromFifo(false);
+}
+
+// A container without time stamps (MP3, FLAC, AC-3 as they are) cannot hold the lead: its file
+// holds only the sound encoded.
+double Converter::heldSoundTime() const
+{
+    const bool timed = !(output->oformat->flags & AVFMT_NOTIMESTAMPS);
+    return static_cast<double>(timed ? nextSample : nextSample - leadSamples) / rate;
 }
 
 bool Converter::resamplerMatches(const AVFrame& frame) const

@@ -1,7 +1,6 @@
 #include "tools/dialogs/ConvertDialog.h"
 
 #include "i18n/Translate.h"
-#include "platform/text/Paths.h"
 #include "tools/dialogs/detail/DialogParts.h"
 #include "window/theme/WidgetFactories.h"
 
@@ -17,7 +16,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <filesystem>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace CorvelaneVideo {
 
@@ -25,11 +26,23 @@ namespace {
 
 QString ui(const char* text) { return translateUi(QString::fromUtf8(text)); }
 
-// Compared element by element, either separator counting as one.
-std::filesystem::path comparable(std::wstring path)
+// A path's elements, and whether it begins with a separator.
+std::pair<bool, std::vector<std::wstring_view>> elementsOf(std::wstring_view path, const platform::FileNameRules& rules)
 {
-    std::replace(path.begin(), path.end(), L'\\', L'/');
-    return platform::pathFromWide(path);
+    const auto separates = [&](wchar_t c) { return rules.separates(static_cast<char32_t>(c)); };
+    std::vector<std::wstring_view> elements;
+    std::size_t at = 0;
+    while (at < path.size()) {
+        while (at < path.size() && separates(path[at]))
+            ++at;
+        std::size_t end = at;
+        while (end < path.size() && !separates(path[end]))
+            ++end;
+        if (end > at)
+            elements.push_back(path.substr(at, end - at));
+        at = end;
+    }
+    return {!path.empty() && separates(path.front()), std::move(elements)};
 }
 
 QComboBox* comboOf(QWidget* parent, const std::vector<std::pair<const char*, QVariant>>& items)
@@ -41,6 +54,11 @@ QComboBox* comboOf(QWidget* parent, const std::vector<std::pair<const char*, QVa
 }
 
 }  // namespace
+
+bool sameSourcePath(const std::wstring& a, const std::wstring& b, const platform::FileNameRules& rules)
+{
+    return elementsOf(a, rules) == elementsOf(b, rules);
+}
 
 ConvertDialog::ConvertDialog(QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
@@ -123,7 +141,7 @@ void ConvertDialog::queueFiles(const std::vector<std::wstring>& newPaths)
 {
     for (const std::wstring& path : newPaths) {
         const auto listed = std::any_of(paths.begin(), paths.end(), [&](const std::wstring& known) {
-            return comparable(known) == comparable(path);
+            return sameSourcePath(known, path, platform::nativeFileNameRules());
         });
         if (listed)
             continue;

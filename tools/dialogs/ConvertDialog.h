@@ -1,11 +1,12 @@
 // The tool window for the batch conversion of media files. GUI thread; one detached worker
 // converts the listed files one after another and reaches the dialog only through queued,
 // QPointer-guarded calls. It shares only the stop flag, which the destructor raises.
-//   ConvertDialog.cpp        the controls, the file list and the output folder
+//   ConvertDialog.cpp        the controls, the file list (sameSourcePath) and the output folder
 //   ConvertDialog_Batch.cpp  the batch job, its worker and its progress and results
 //   ConvertedOutputPath.cpp  convertedOutputPath
 #pragma once
 
+#include "platform/files/FileNameRules.h"
 #include "tools/convert/ConvertJob.h"
 
 #include <QDialog>
@@ -31,8 +32,14 @@ enum class ConvertPreset : int { Mp4 = 0, Mkv = 1, M4a = 2, Flac = 3, Ac3 = 4, M
 
 // Where the converted SOURCE goes: "stem (converted).ext", then "stem (converted) (n).ext" for
 // n from 2 while a name is taken. Empty when every name up to 999 is taken, so nothing is ever
-// written over.
+// written over. Paths are taken apart by the system's file name rules, or by RULES.
 std::wstring convertedOutputPath(const std::wstring& source, const std::wstring& folder, int preset);
+std::wstring convertedOutputPath(const std::wstring& source, const std::wstring& folder, int preset,
+                                 const platform::FileNameRules& rules);
+
+// Whether A and B are the same path element by element (a run of the separators of RULES counts
+// as one, letter case counts).
+bool sameSourcePath(const std::wstring& a, const std::wstring& b, const platform::FileNameRules& rules);
 
 class ConvertDialog : public QDialog {
     Q_OBJECT
@@ -41,7 +48,7 @@ public:
     explicit ConvertDialog(QWidget* parent = nullptr);
     ~ConvertDialog() override;
 
-    // Appends every path not listed yet (either separator counts as one).
+    // Appends every path not listed yet (by sameSourcePath under the system's rules).
     void queueFiles(const std::vector<std::wstring>& newPaths);
     void start();
     void updateControls();

@@ -24,6 +24,7 @@ Trimmer::~Trimmer()
     closeOutputFile(output);
     if (output)
         avformat_free_context(output);
+    dropHeld(false);
     avformat_close_input(&input);
     av_packet_free(&packet);
 }
@@ -148,27 +149,6 @@ bool Trimmer::startFile()
     return true;
 }
 
-bool Trimmer::seekToStart()
-{
-    if (job.start <= 0.05)
-        return true;
-    int seekStream = reference;
-    for (int index = 0; index < static_cast<int>(input->nb_streams); ++index) {
-        const AVStream* stream = input->streams[index];
-        if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
-            !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
-            seekStream = index;
-            break;
-        }
-    }
-    const auto microseconds = static_cast<std::int64_t>((job.start + containerStart) * 1000000.0);
-    const std::int64_t target =
-        av_rescale_q(microseconds, AV_TIME_BASE_Q, input->streams[seekStream]->time_base);
-    if (av_seek_frame(input, seekStream, target, AVSEEK_FLAG_BACKWARD) < 0)
-        return fail("The file could not be positioned at the start of the piece.");
-    return true;
-}
-
 bool Trimmer::finish()
 {
     if (!started)
@@ -198,6 +178,11 @@ double Trimmer::seconds(std::int64_t stamp, int inputIndex) const
 bool Trimmer::isVideo(int inputIndex) const
 {
     return input->streams[inputIndex]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+}
+
+bool Trimmer::isCover(int inputIndex) const
+{
+    return (input->streams[inputIndex]->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
 }
 
 }  // namespace CorvelaneVideo

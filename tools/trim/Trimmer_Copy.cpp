@@ -1,7 +1,6 @@
 #include "tools/trim/detail/Trimmer.h"
 
 #include "media/probe/FfmpegError.h"
-#include "tools/common/PacketReads.h"
 
 #include <algorithm>
 
@@ -22,7 +21,7 @@ bool Trimmer::copyLoop()
             result.cancelled = true;
             return fail("Cancelled.");
         }
-        const int read = readToolPacket(input, packet);
+        const int read = nextPacket(packet);
         if (read < 0) {
             // A truncated file ends as a file does; any other failure must not pass as the end.
             if (read == AVERROR_EOF || (input->pb && avio_feof(input->pb)))

@@ -3,6 +3,7 @@
 // queueMutex just to check and change the shared flags.
 #include "media/decoder/detail/VideoDecoderImpl.h"
 
+#include "media/decoder/SeekBack.h"
 #include "media/probe/FfmpegError.h"
 #include "platform/threads/WinThreads.h"
 
@@ -14,9 +15,6 @@ namespace CorvelaneVideo {
 namespace {
 
 constexpr std::size_t keyPacketsKept = 32;
-// A seek this far before the start lands on the first packet even when decoding order starts
-// before the first picture's time (B-frames): no demuxer lands later than that.
-constexpr double beforeTheStart = -1.0;
 
 std::int64_t steadyNanoseconds()
 {
@@ -178,7 +176,7 @@ bool VideoDecoder::Impl::landedPastTarget(double t, double target)
     if (!landingUnchecked)
         return false;
     landingUnchecked = false;
-    if (target > 0.0 && t > target + 0.001 && landingPosition > beforeTheStart)
+    if (target > 0.0 && t > target + 0.001 && landingPosition > seekBeforeTheStart)
         landingRetryDue = true;
     return landingRetryDue;
 }
@@ -186,7 +184,7 @@ bool VideoDecoder::Impl::landedPastTarget(double t, double target)
 // The input ended without a picture since the demuxer's seek: it landed past the last key frame.
 bool VideoDecoder::Impl::nothingDecodedSinceLanding(const DecodeRequest& request)
 {
-    if (landingUnchecked && request.target > 0.0 && landingPosition > beforeTheStart)
+    if (landingUnchecked && request.target > 0.0 && landingPosition > seekBeforeTheStart)
         landingRetryDue = true;
     return landingRetryDue;
 }
@@ -195,7 +193,7 @@ void VideoDecoder::Impl::seekFurtherBack(DecodeRequest& request)
 {
     // Back by a margin that doubles with every try, or less far when a key frame read before
     // lies between (with room for the pictures decoded before it in display order).
-    landingMargin = landingMargin > 0.0 ? 2.0 * landingMargin : 1.0;
+    landingMargin = nextSeekBackMargin(landingMargin);
     const double reorder = 4.0 / frameRateValue;
     double position = landingPosition - landingMargin;
     for (const double key : keyPacketTimes) {
@@ -203,7 +201,7 @@ void VideoDecoder::Impl::seekFurtherBack(DecodeRequest& request)
             position = std::max(position, key - reorder);
     }
     flushDecoders();
-    seekStream(position >= 0.0 ? position : beforeTheStart);
+    seekStream(seekBackPosition(position));
     hasLastFrameTime = false;
     request.inputEnded = false;
     packetsWithoutFrame = 0;

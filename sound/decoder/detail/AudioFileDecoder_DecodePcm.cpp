@@ -172,6 +172,17 @@ bool restartReading(Impl& d, int readError, std::string& error)
     return true;
 }
 
+// After a seek to the first frame: whether the demuxer skipped the stream's first packets, which
+// lie at its start time.
+bool landedPastTheStart(Impl& d)
+{
+    if (!d.seekedToStart || d.startChecked)
+        return false;
+    d.startChecked = true;
+    const std::int64_t stamp = d.packet->pts != AV_NOPTS_VALUE ? d.packet->pts : d.packet->dts;
+    return stamp != AV_NOPTS_VALUE && stamp > d.startTime();
+}
+
 // Reads up to the next packet of the stream into d.packet; false when input ended or failed.
 bool readStreamPacket(Impl& d, std::string& error)
 {
@@ -188,6 +199,15 @@ bool readStreamPacket(Impl& d, std::string& error)
         }
         if (d.packet->stream_index != d.streamIndex) {
             av_packet_unref(d.packet);
+            continue;
+        }
+        if (landedPastTheStart(d)) {
+            // A file opened afresh reads from its first packet.
+            av_packet_unref(d.packet);
+            if (const int reopened = reopenInput(d); reopened < 0) {
+                error = ffmpegMessage("The audio file could not be repositioned: ", reopened);
+                return false;
+            }
             continue;
         }
         return true;

@@ -127,6 +127,12 @@ bool openCodec(Impl& d, std::string& error)
         error = ffmpegMessage("The audio decoder could not be opened: ", result);
         return false;
     }
+    if (std::strstr(d.input->iformat->name, "matroska") != nullptr && d.codec->delay > 0)
+        d.preSkipFrames = d.codec->delay;
+    const int rate = d.codec->sample_rate;
+    if (rate > 0)
+        d.stampSlack = av_rescale_q_rnd(1, d.stream()->time_base, AVRational{1, rate},
+                                        static_cast<AVRounding>(AV_ROUND_UP));
     return true;
 }
 
@@ -389,6 +395,10 @@ void closeStream(Impl& d)
     d.consecutiveErrors = 0;
     d.skipToTarget = false;
     d.targetFrame = 0;
+    d.preSkipFrames = 0;
+    d.stampSlack = 0;
+    d.seekedToStart = d.startChecked = false;
+    d.seekRetries = 0;
     d.stretchActive = false;
     d.passthroughLost = false;
     d.passthroughLostError.clear();

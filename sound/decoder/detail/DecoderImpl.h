@@ -68,14 +68,28 @@ struct AudioFileDecoder::Impl {
     std::uint32_t consecutiveErrors = 0;
     bool skipToTarget = false;
     std::uint64_t targetFrame = 0;
+    // Matroska keeps a pre-skip (Opus) as the track's codec delay and dates the first block at the
+    // stream's start, before it: the decoder drops it when it opens and never after a seek. Frames
+    // count from the end of the pre-skip, so that the open and every seek place them alike.
+    std::int64_t preSkipFrames = 0;
+    // How many frames a frame's time stamp may lie off its true place (a tick of the time base):
+    // a first frame after a seek that starts later than that past the target missed it.
+    std::int64_t stampSlack = 0;
     // Ogg dates only the packet that opens a page: after a seek the frames are placed by counting
     // from the last dated one, and those before the first dated one are dropped (placeAfterSeek).
+    // A first dated frame past the target (a decoder that gives nothing for the packet it lands
+    // on, as Vorbis does) sends the demuxer further back, in every container.
     bool pagesDated = false;
     std::uint64_t undatedFrames = 0;   // frames dropped undated since the seek
     std::uint32_t undatedPackets = 0;  // decoded frames among them
     bool counting = false;             // a frame was dated since the seek:
     std::int64_t countedFrame = 0;     // where the next frame starts
     std::uint32_t seekRetries = 0;     // repositionings further back for the current target
+    // The demuxer was last sent to the first frame, so nothing comes earlier than where it landed;
+    // and its first packet must be the stream's first (Matroska's skips the blocks dated before
+    // the first cue, as GStreamer's Opus in WebM has), which is checked once.
+    bool seekedToStart = false;
+    bool startChecked = false;
 
     // Track range.
     bool hasTrackRange = false;

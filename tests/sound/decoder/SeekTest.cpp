@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
 #include "sound/decoder/AudioFileDecoder.h"
 #include "tests/sound/decoder/DecoderSupport.h"
@@ -188,8 +189,72 @@ TEST_P(ReturnToTheStart, DropsThePrimingAsTheOpenDoes)
 
 INSTANTIATE_TEST_SUITE_P(Files, ReturnToTheStart,
                          ::testing::Values("opus.opus", "opusenc.opus", "gst-opus.opus", "vorbis.ogg", "mp3.mp3",
-                                           "aac.m4a", "flac-cli.flac"),
+                                           "aac.m4a", "flac-cli.flac", "opusenc.mkv", "opusenc.webm",
+                                           "gst-opus.webm", "vorbis.webm", "gst-vorbis.webm"),
                          [](const auto& info) { return fileTestName(info.param); });
+
+// The offset, within RADIUS frames, at which GOT (read after a seek to TARGET) agrees best with
+// the continuous decoding, once the decoder has settled: SETTLE frames in, over WINDOW frames.
+std::int64_t landingOffset(const std::vector<double>& continuous, const std::vector<double>& got, std::uint64_t target,
+                           std::uint64_t settle, std::uint64_t window, std::int64_t radius)
+{
+    const std::vector<double> settled(got.begin() + static_cast<std::ptrdiff_t>(2 * settle),
+                                      got.begin() + static_cast<std::ptrdiff_t>(2 * (settle + window)));
+    std::int64_t best = 0;
+    double bestDifference = 1e300;
+    for (std::int64_t offset = -radius; offset <= radius; ++offset) {
+        const auto from = continuous.begin() + static_cast<std::ptrdiff_t>(2 * (static_cast<std::int64_t>(target + settle) + offset));
+        const double difference = rmsDifference(settled, std::vector<double>(from, from + static_cast<std::ptrdiff_t>(2 * window)));
+        if (difference < bestDifference) {
+            bestDifference = difference;
+            best = offset;
+        }
+    }
+    return best;
+}
+
+// Matroska and WebM time their blocks in milliseconds: a seek lands within half a millisecond or
+// so of its target (24 frames at 48 kHz; a block's time and the start's both rounded), never a
+// whole block late (a Vorbis decoder gives nothing for the block it lands on) or by the Opus
+// pre-skip early (which Matroska keeps as the track's codec delay, before the first sample).
+// FFmpeg's Vorbis in WebM dates its first block 3 ms before the first sample the decoder gives
+// (132 frames at 44.1 kHz): the open plays from that sample, a seek counts from the block.
+struct MillisecondCase {
+    const char* file;
+    std::int64_t firstSampleFrame;
+};
+
+void PrintTo(const MillisecondCase& c, std::ostream* out)
+{
+    *out << c.file;
+}
+
+class SeekInMilliseconds : public ::testing::TestWithParam<MillisecondCase> {};
+
+TEST_P(SeekInMilliseconds, LandsWithinTheContainersPrecision)
+{
+    const MillisecondCase c = GetParam();
+    AudioFileDecoder decoder;
+    std::string error;
+    ASSERT_TRUE(decoder.open(fixture(std::string("sound/") + c.file), error)) << error;
+    const std::vector<double> continuous = asSamples(readAll(decoder));
+    constexpr std::uint64_t settle = 26400;
+    constexpr std::uint64_t window = 4800;
+    for (const std::uint64_t target : {1000u, 30000u, 44100u, 50017u}) {
+        SCOPED_TRACE("target frame " + std::to_string(target));
+        ASSERT_TRUE(decoder.seek(target, error)) << error;
+        const std::vector<double> got = readFrames(decoder, settle + window);
+        ASSERT_EQ(got.size(), 2 * (settle + window));
+        const std::int64_t offset = landingOffset(continuous, got, target, settle, window, 2000) + c.firstSampleFrame;
+        EXPECT_LE(std::abs(offset), 48) << "landed " << offset << " frames off";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SeekInMilliseconds,
+                         ::testing::Values(MillisecondCase{"opusenc.mkv", 0}, MillisecondCase{"opusenc.webm", 0},
+                                           MillisecondCase{"gst-opus.webm", 0}, MillisecondCase{"vorbis.webm", 132},
+                                           MillisecondCase{"gst-vorbis.webm", 0}),
+                         [](const auto& info) { return fileTestName(info.param.file); });
 
 // Seeks after the stream has ended, and a second seek near the end, land where asked, on files
 // of the reference encoders' tools, whose demuxers find their way back otherwise than on

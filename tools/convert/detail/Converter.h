@@ -67,6 +67,7 @@ private:
     bool encodeFromFifo(bool final);
 
     bool drainEncoder(AVCodecContext* encoder, AVStream* stream);
+    double heldSoundTime() const;
     void reportProgress();
     void closeFile();
     void deleteOutput();
@@ -113,9 +114,11 @@ private:
     int channels = 2;
     AVSampleFormat sampleFormat = AV_SAMPLE_FMT_FLTP;
     long long nextSample = 0;
+    long long leadSamples = 0;  // where the first sound frame was placed, to keep its lead
     double soundTime = 0.0;
     double soundStart = 0.0;
     bool firstSoundFrameSeen = false;
+    long long decodedSamples = 0;  // of the source, at its own rate
 
     double progressDuration = 0.0;
     bool pictureDone = false;

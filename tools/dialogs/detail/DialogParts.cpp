@@ -1,6 +1,7 @@
 #include "tools/dialogs/detail/DialogParts.h"
 
 #include "i18n/Translate.h"
+#include "platform/files/FileNameRules.h"
 #include "tools/analysis/AnalysisReport.h"
 
 #include "window/theme/ThemedDialogs.h"
@@ -58,8 +59,11 @@ QLabel* hintLabel(QWidget* parent, const QString& text)
 
 QString fileNameOf(const std::wstring& path)
 {
-    const std::size_t slash = path.find_last_of(L"/\\");
-    return QString::fromStdWString(slash == std::wstring::npos ? path : path.substr(slash + 1));
+    const platform::FileNameRules& rules = platform::nativeFileNameRules();
+    std::size_t begin = path.size();
+    while (begin > 0 && !rules.separates(static_cast<char32_t>(path[begin - 1])))
+        --begin;
+    return QString::fromStdWString(path.substr(begin));
 }
 
 

@@ -26,7 +26,7 @@ QProgressBar* jobProgressBar(QWidget* parent);
 // A word-wrapped label of the style "hint".
 QLabel* hintLabel(QWidget* parent, const QString& text = {});
 
-// The last element of PATH, either separator counting.
+// The last element of PATH, split by the system's file name rules.
 QString fileNameOf(const std::wstring& path);
 
 }  // namespace CorvelaneVideo

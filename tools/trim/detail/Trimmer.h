@@ -1,11 +1,13 @@
 // One trim's working state; lives on the worker thread for one runTrim call and closes every
-// FFmpeg object when it goes. Trimmer.cpp: opening, stream mapping, file and seek;
+// FFmpeg object when it goes. Trimmer.cpp: opening, stream mapping, file and finish;
+// Trimmer_Seek.cpp: the seek to the start and the read-ahead from the landing;
 // Trimmer_Copy.cpp: the copy loop and its time stamps.
 #pragma once
 
 #include "tools/trim/TrimJob.h"
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,13 @@ private:
     bool mapStream(int index);
     bool startFile();
     bool seekToStart();
+    int seekStreamIndex() const;
+    bool seekTo(int seekStream, double seconds);
+    enum class Landing { AtOrBefore, Past, Unknown, Failed };
+    Landing readToTheStart(int seekStream);
+    bool startsPiece(const AVPacket& read, int seekStream) const;
+    void dropHeld(bool keepCovers);
+    int nextPacket(AVPacket* into);
     bool copyLoop();
     bool copyPacket(AVPacket& packet, bool& loopDone);
     bool pastEveryEnd(double time) const;
@@ -42,6 +51,7 @@ private:
     void deleteOutput();
     double seconds(std::int64_t stamp, int inputIndex) const;
     bool isVideo(int inputIndex) const;
+    bool isCover(int inputIndex) const;
 
     struct StreamState {
         int output = -1;  // -1: not copied
@@ -64,6 +74,8 @@ private:
     double startDts = 0.0;
     double largestTime = 0.0;
     AVPacket* packet = nullptr;
+    // Read ahead from the seek's landing, oldest first; the copy loop takes them before reading on.
+    std::deque<AVPacket*> held;
 };
 
 }  // namespace CorvelaneVideo
