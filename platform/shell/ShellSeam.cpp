@@ -16,6 +16,7 @@ struct SeamState {
     std::mutex mutex;
     std::optional<seam::DeleteFault> nextFault;
     std::vector<seam::ShellDelete> deletes;
+    std::optional<std::filesystem::path> desktopHandler;
 };
 
 SeamState& state()
@@ -57,11 +58,18 @@ std::vector<ShellDelete> shellDeletes()
     return state().deletes;
 }
 
+void scriptDesktopHandler(std::filesystem::path program)
+{
+    std::lock_guard lock(state().mutex);
+    state().desktopHandler = std::move(program);
+}
+
 void resetShellSeam()
 {
     std::lock_guard lock(state().mutex);
     state().nextFault.reset();
     state().deletes.clear();
+    state().desktopHandler.reset();
 }
 
 }  // namespace seam
@@ -74,6 +82,12 @@ std::optional<seam::DeleteFault> takeDeleteFault(std::u16string_view path, win::
     std::lock_guard lock(state().mutex);
     state().deletes.push_back({std::u16string(path), flags, descriptors});
     return std::exchange(state().nextFault, std::nullopt);
+}
+
+std::optional<std::filesystem::path> scriptedDesktopHandler()
+{
+    std::lock_guard lock(state().mutex);
+    return state().desktopHandler;
 }
 
 }  // namespace detail

@@ -1,6 +1,7 @@
-// Test seam of the shell layer: a fault for the next file SHFileOperationW deletes, and the log
-// of the files it was asked to delete. Set and read by the test's thread; guarded by a mutex, so
-// the call may run on any thread. The drive table is the file layer's (platform/files).
+// Test seam of the shell layer: a fault for the next file SHFileOperationW deletes, the log of
+// the files it was asked to delete, and the desktop's handler the layer runs. Set and read by the
+// test's thread; guarded by a mutex, so the call may run on any thread. The drive table is the
+// file layer's (platform/files).
 #pragma once
 
 #include "platform/text/WinTypes.h"
@@ -30,7 +31,12 @@ std::vector<ShellDelete> shellDeletes();
 // Descriptors this process holds open on the file at PATH (0 when there is none).
 int openDescriptorsOn(const std::filesystem::path& path);
 
-// No fault, an empty log.
+// The program run as the desktop's handler of files and folders in place of the one the layer
+// finds ("xdg-open" on PATH); it gets the URL as its one argument. A path where nothing can be
+// started stands for a handler that cannot start.
+void scriptDesktopHandler(std::filesystem::path program);
+
+// No fault, an empty log, the desktop's handler found as usual.
 void resetShellSeam();
 
 }  // namespace platform::seam

@@ -31,6 +31,7 @@ struct CuePaintKey {
     double sy = 0.0;
     double bottomStack = 0.0;  // the stacks as the cue found them
     double topStack = 0.0;
+    double bottomLimit = 0.0;  // the lowest bottom a bottom cue may have, area coordinates
 
     bool operator==(const CuePaintKey&) const = default;
 };

@@ -42,6 +42,8 @@ struct PaintContext {
     int imageHeight;
     double sx;
     double sy;
+    double bottomLimit;  // area coordinates: bottom cues end at or above it
+    int clearBottom;     // image rows the caller keeps for its own
     double bottomStack = 0.0;
     double topStack = 0.0;
     QRectF touched;            // what the text cue being painted filled, in painter coordinates
@@ -84,7 +86,11 @@ void paintBitmapCue(PaintContext& ctx, const SubtitleCue& cue)
         / (ctx.track.playResX > 0 ? double(ctx.track.playResX) : std::max(1.0, double(ctx.imageWidth)));
     const double ky = reference.height
         / (ctx.track.playResY > 0 ? double(ctx.track.playResY) : std::max(1.0, double(ctx.imageHeight)));
-    const QRectF target(reference.x + cue.x * kx, reference.y + cue.y * ky, cue.width * kx, cue.height * ky);
+    QRectF target(reference.x + cue.x * kx, reference.y + cue.y * ky, cue.width * kx, cue.height * ky);
+    // A cue of the lower half that reaches into the kept band moves up out of it, not off the top.
+    const double limit = ctx.imageHeight - ctx.clearBottom;
+    if (ctx.clearBottom > 0 && target.center().y() > reference.y + reference.height / 2.0 && target.bottom() > limit)
+        target.translate(0, -std::min(target.bottom() - limit, std::max(target.top(), 0.0)));
     ctx.painter.save();
     ctx.painter.resetTransform();
     ctx.painter.drawImage(target, bitmap);
@@ -130,8 +136,8 @@ double blockTop(PaintContext& ctx, const CueLayout& layout, const SubtitleStyle&
     }
     const double areaHeight = ctx.area.height;
     if (verticalClass == 0) {
-        const double y = areaHeight - style.marginV * ctx.sy - areaHeight * ctx.appearance.lift
-            - ctx.bottomStack - total;
+        const double bottom = areaHeight - style.marginV * ctx.sy - areaHeight * ctx.appearance.lift;
+        const double y = std::min(bottom, ctx.bottomLimit) - ctx.bottomStack - total;
         ctx.bottomStack += gap + total;
         return y;
     }
@@ -313,8 +319,8 @@ bool paintTextCueAnew(PaintContext& ctx, const SubtitleCue& cue, const SubtitleS
 
 CuePaintKey paintKeyOf(const PaintContext& ctx, const SubtitleCue& cue, const SubtitleStyle& style)
 {
-    return CuePaintKey{cue.text, cue.assStyled, style, ctx.appearance, ctx.area, ctx.imageWidth,
-                       ctx.imageHeight, ctx.sx, ctx.sy, ctx.bottomStack, ctx.topStack};
+    return CuePaintKey{cue.text,        cue.assStyled, style,  ctx.appearance,  ctx.area,       ctx.imageWidth,
+                       ctx.imageHeight, ctx.sx,        ctx.sy, ctx.bottomStack, ctx.topStack, ctx.bottomLimit};
 }
 
 std::uint32_t* imageRow(const PaintContext& ctx, int y)
@@ -393,7 +399,7 @@ PixelRect textAreaOf(const PixelRect* textArea, int width, int height)
 
 bool renderSubtitleOverlay(const SubtitleTrackData& track, double t, int width, int height,
                            OverlayImage& out, const SubtitleAppearance& appearance,
-                           const PixelRect* textArea, const PixelRect* pictureRect)
+                           const PixelRect* textArea, const PixelRect* pictureRect, int clearBottom)
 {
     // The caller's buffer is kept for the next painting: a 1080p image is 8 MB to fault in anew.
     out.width = 0;
@@ -422,8 +428,11 @@ bool renderSubtitleOverlay(const SubtitleTrackData& track, double t, int width, 
         painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
         painter.setClipRect(QRect(0, 0, width, height));
         painter.translate(area.x, area.y);
+        clearBottom = std::clamp(clearBottom, 0, height);
+        const double bottomLimit =
+            clearBottom > 0 ? double(height - clearBottom - area.y) : std::numeric_limits<double>::infinity();
         PaintContext ctx{painter, reinterpret_cast<std::uint32_t*>(out.pixels.data()), cache, track, appearance,
-                         area, pictureRect, width, height, sx, sy};
+                         area, pictureRect, width, height, sx, sy, bottomLimit, clearBottom};
         for (const std::int32_t index : active) {
             const SubtitleCue& cue = track.cues[static_cast<std::size_t>(index)];
             if (cue.isBitmap()) {

@@ -25,9 +25,10 @@ struct PixelRect {
 
 // True when anything was painted; OUT then holds the image, otherwise it is empty. Text is placed
 // and scaled within TEXTAREA (the whole image when null or empty), bitmap cues on PICTURERECT
-// (else the text area).
+// (else the text area). CLEARBOTTOM rows at the image's bottom are a band the caller covers with
+// something of its own: cues placed at the bottom stand above it (0: no band).
 bool renderSubtitleOverlay(const SubtitleTrackData& track, double t, int width, int height,
                            OverlayImage& out, const SubtitleAppearance& appearance,
-                           const PixelRect* textArea, const PixelRect* pictureRect);
+                           const PixelRect* textArea, const PixelRect* pictureRect, int clearBottom = 0);
 
 }  // namespace CorvelaneVideo

@@ -55,6 +55,14 @@ ComPtr<ID3D11Texture2D> makeTexture(ID3D11Device* device, int width, int height,
     return texture;
 }
 
+void place(D3D11Presenter::Impl::Positioned& layer, const OverlayImage* image, int x, int y)
+{
+    layer.image = image ? *image : OverlayImage{};
+    layer.x = x;
+    layer.y = y;
+    layer.dirty = true;
+}
+
 // A texture and its view for an overlay image of WIDTH x HEIGHT; both empty on failure.
 void makeImageTexture(ID3D11Device* device, int width, int height, ComPtr<ID3D11Texture2D>& texture,
                       ComPtr<ID3D11ShaderResourceView>& view)
@@ -149,11 +157,13 @@ void D3D11Presenter::setImageSettings(const ImageSettings& settings)
 
 void D3D11Presenter::setOverlay(const OverlayImage* image, int x, int y)
 {
-    Impl& d = *impl_;
-    d.overlayImage = image ? *image : OverlayImage{};
-    d.overlayX = x;
-    d.overlayY = y;
-    d.overlayDirty = true;
+    place(impl_->overlay, image, x, y);
+    redraw();
+}
+
+void D3D11Presenter::setMessageOverlay(const OverlayImage* image, int x, int y)
+{
+    place(impl_->messageOverlay, image, x, y);
     redraw();
 }
 
@@ -245,33 +255,34 @@ void D3D11Presenter::Impl::draw(const VideoFrame& frame)
         }
     }
 
-    drawOverlay();
+    drawPositioned(overlay);
+    drawPositioned(messageOverlay);
 
     ID3D11ShaderResourceView* none[] = {nullptr, nullptr};
     context->PSSetShaderResources(0, 2, none);
     present();
 }
 
-void D3D11Presenter::Impl::drawOverlay()
+void D3D11Presenter::Impl::drawPositioned(Positioned& layer)
 {
-    const OverlayImage& image = overlayImage;
-    if (!drawable(image) || overlayX >= outputWidth || overlayY >= outputHeight ||
-        std::int64_t{overlayX} + image.width <= 0 || std::int64_t{overlayY} + image.height <= 0)
+    const OverlayImage& image = layer.image;
+    if (!drawable(image) || layer.x >= outputWidth || layer.y >= outputHeight ||
+        std::int64_t{layer.x} + image.width <= 0 || std::int64_t{layer.y} + image.height <= 0)
         return;
-    if (!overlayTexture || overlayTextureWidth != image.width || overlayTextureHeight != image.height) {
-        makeImageTexture(device.Get(), image.width, image.height, overlayTexture, overlayView);
-        overlayTextureWidth = image.width;
-        overlayTextureHeight = image.height;
-        overlayDirty = true;
+    if (!layer.texture || layer.textureWidth != image.width || layer.textureHeight != image.height) {
+        makeImageTexture(device.Get(), image.width, image.height, layer.texture, layer.view);
+        layer.textureWidth = image.width;
+        layer.textureHeight = image.height;
+        layer.dirty = true;
     }
-    if (!overlayTexture || !overlayView)
+    if (!layer.texture || !layer.view)
         return;
-    if (overlayDirty) {
-        context->UpdateSubresource(overlayTexture.Get(), 0, nullptr, image.pixels.data(),
+    if (layer.dirty) {
+        context->UpdateSubresource(layer.texture.Get(), 0, nullptr, image.pixels.data(),
                                    static_cast<UINT>(image.width) * 4, 0);
-        overlayDirty = false;
+        layer.dirty = false;
     }
-    drawImage(overlayView, overlayX, overlayY, image.width, image.height);
+    drawImage(layer.view, layer.x, layer.y, image.width, image.height);
 }
 
 void D3D11Presenter::Impl::drawImage(ComPtr<ID3D11ShaderResourceView>& view, int x, int y, int width, int height)

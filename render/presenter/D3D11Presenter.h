@@ -1,5 +1,5 @@
 // Puts decoded pictures on the screen of one native window through Direct3D 11 and DXGI, with
-// the subtitle image and a positioned overlay blended over them. GUI thread only; owned by the
+// the subtitle image and two positioned overlays blended over them. GUI thread only; owned by the
 // video renderer, which makes it with itself and creates its device at its first show.
 #pragma once
 
@@ -38,6 +38,8 @@ public:
     void setImageSettings(const ImageSettings& settings);
     // Null removes the image. Position in output pixels of its top-left corner.
     void setOverlay(const OverlayImage* image, int x, int y);
+    // A second positioned image, drawn over the overlay, as setOverlay.
+    void setMessageOverlay(const OverlayImage* image, int x, int y);
     void setSubtitleImage(const OverlayImage* image);
 
     struct Impl;

@@ -274,8 +274,11 @@ void D3D11Presenter::Impl::releaseAll()
         context->PSSetSamplers(0, 1, noSampler);
         context->OMSetBlendState(nullptr, nullptr, 0xFFFFFFFFu);
     }
-    overlayView = nullptr;
-    overlayTexture = nullptr;
+    for (Positioned* layer : {&overlay, &messageOverlay}) {
+        layer->view = nullptr;
+        layer->texture = nullptr;
+        layer->textureWidth = layer->textureHeight = 0;
+    }
     subtitleView = nullptr;
     subtitleTexture = nullptr;
     blendState = nullptr;
@@ -295,7 +298,6 @@ void D3D11Presenter::Impl::releaseAll()
     device = nullptr;
     planeWidth = planeHeight = 0;
     subtitleTextureWidth = subtitleTextureHeight = 0;
-    overlayTextureWidth = overlayTextureHeight = 0;
     ready = false;
     hdrOutput = false;
 }

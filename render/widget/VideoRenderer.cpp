@@ -142,7 +142,7 @@ void VideoRenderer::updateSubtitleOverlay(bool force)
     const PixelRect* textArea = subtitleAppearance_.inside ? pictureRect : nullptr;
     if (!paintedCues_.empty()
         && renderSubtitleOverlay(*subtitleTrack_, subtitleTime_, size.width(), size.height(), subtitleImage_,
-                                 subtitleAppearance_, textArea, pictureRect)) {
+                                 subtitleAppearance_, textArea, pictureRect, subtitleClearance_)) {
         presenter_.setSubtitleImage(&subtitleImage_);
         subtitleImageShown_ = true;
     } else if (subtitleImageShown_) {
@@ -164,6 +164,22 @@ void VideoRenderer::setOverlay(const OverlayImage* image, int x, int y)
 {
     if (ensurePresenter())
         presenter_.setOverlay(image, x, y);
+}
+
+void VideoRenderer::setMessageOverlay(const OverlayImage* image, int x, int y)
+{
+    if (ensurePresenter())
+        presenter_.setMessageOverlay(image, x, y);
+}
+
+void VideoRenderer::setSubtitleClearance(int rows)
+{
+    rows = std::max(rows, 0);
+    if (rows == subtitleClearance_)
+        return;
+    subtitleClearance_ = rows;
+    if (subtitleTrack_)
+        updateSubtitleOverlay(true);
 }
 
 void VideoRenderer::paintEvent(QPaintEvent*)

@@ -39,6 +39,12 @@ public:
     void setSubtitleAppearance(const SubtitleAppearance& appearance);
     // Top-left corner in output pixels; null removes the overlay. Lost while no presenter exists.
     void setOverlay(const OverlayImage* image, int x, int y);
+    // A second overlay, drawn over the first, as setOverlay: the window's messages in full screen.
+    void setMessageOverlay(const OverlayImage* image, int x, int y);
+    // Output rows at the bottom that the owner covers (its full-screen controls): subtitles at the
+    // bottom stand above them while they are more than 0.
+    void setSubtitleClearance(int rows);
+    int subtitleClearance() const { return subtitleClearance_; }
     QSize outputSize() const;
 
     QPaintEngine* paintEngine() const override { return nullptr; }
@@ -63,6 +69,7 @@ private:
     double videoSampleAspect_ = 1.0;
     std::shared_ptr<SubtitleTrackData> subtitleTrack_;
     double subtitleTime_ = 0.0;
+    std::int32_t subtitleClearance_ = 0;
     std::vector<std::int32_t> paintedCues_;
     QSize paintedSize_;
     bool subtitleImageShown_ = false;

@@ -103,3 +103,22 @@ TEST(PreviewPopup, NeverTakesFocusOrTheMouse)
     EXPECT_TRUE(popup.testAttribute(Qt::WA_TranslucentBackground));
     EXPECT_FALSE(popup.isVisible());
 }
+
+// The player's picture is a native child window, which makes every child of the main window
+// native, the popup among them: it is then made with the window, whose first show clears the
+// popup's hidden flag without showing it.
+TEST(PreviewPopup, ShowsAtTheFirstHoverOverAWindowWithANativeChild)
+{
+    QWidget owner;
+    auto* column = new QWidget(&owner);
+    auto* picture = new QWidget(column);
+    picture->setAttribute(Qt::WA_NativeWindow);
+    PreviewPopup popup(&owner);
+    owner.show();
+    ASSERT_TRUE(popup.testAttribute(Qt::WA_WState_Created));
+    popup.showAt(QImage(), "0:10", QPoint(960, 600));
+    EXPECT_TRUE(popup.isVisible());
+    popup.hide();
+    popup.showAt(QImage(), "0:20", QPoint(960, 600));
+    EXPECT_TRUE(popup.isVisible());
+}

@@ -329,6 +329,28 @@ TEST_F(PresenterTest, OverlayIsClippedAtTheEdgeAndBlendedPremultiplied)
     EXPECT_EQ(rig.pixel(14, 14).g, 255);
 }
 
+TEST_F(PresenterTest, MessageOverlayIsDrawnOverTheOverlayAndGoesOnItsOwn)
+{
+    PresenterRig rig;
+    ASSERT_TRUE(rig.create(16, 16));
+    ASSERT_TRUE(rig.presenter().uploadFrame(frameOf({{235, 128, 128}})));
+    const OverlayImage red = solidImage(8, 8, 0, 0, 255, 255);
+    const OverlayImage blue = solidImage(8, 8, 255, 0, 0, 255);
+    rig.presenter().setOverlay(&red, 0, 0);
+    rig.presenter().setMessageOverlay(&blue, 4, 4);
+    EXPECT_EQ(rig.pixel(2, 2).r, 255);
+    EXPECT_EQ(rig.pixel(6, 6).b, 255);
+    EXPECT_EQ(rig.pixel(6, 6).r, 0);
+    EXPECT_EQ(rig.pixel(10, 10).b, 255);
+    rig.presenter().setMessageOverlay(nullptr, 0, 0);
+    EXPECT_EQ(rig.pixel(6, 6).r, 255);
+    EXPECT_EQ(rig.pixel(10, 10).g, 255);
+    rig.presenter().setMessageOverlay(&blue, 8, 8);
+    rig.presenter().setOverlay(nullptr, 0, 0);
+    EXPECT_EQ(rig.pixel(2, 2).g, 255);
+    EXPECT_EQ(rig.pixel(12, 12).b, 255);
+}
+
 TEST_F(PresenterTest, SubtitleImageOfAnotherSizeIsNotDrawnButPictureAndOverlayAre)
 {
     PresenterRig rig;

@@ -217,6 +217,49 @@ TEST_F(SubtitleOverlayPaint, LiftRaisesBottomLines)
     EXPECT_NEAR(plain.top() - inkBox(image).top(), 90, 1);
 }
 
+// The full-screen controls cover the bottom of the picture: bottom cues stack above that band,
+// cues already clear of it and cues at the top stay where they were.
+TEST_F(SubtitleOverlayPaint, BottomCuesStandAboveTheBandTheCallerKeeps)
+{
+    addCue(textCue(0, 2, "{\\c&H0000FF&}First", true));
+    addCue(textCue(0.5, 2, "{\\c&HFF0000&}Second", true));
+    addCue(textCue(0, 2, "{\\an8\\c&H00FF00&}Top", true));
+    ASSERT_TRUE(paint(640, 360));
+    const QRect first = CorvelaneTest::colourBoxOf(image, 0xFF0000);
+    const QRect second = CorvelaneTest::colourBoxOf(image, 0x0000FF);
+    const QRect top = CorvelaneTest::colourBoxOf(image, 0x00FF00);
+    ASSERT_GT(first.bottom(), 260);
+
+    ASSERT_TRUE(renderSubtitleOverlay(track, 1.0, 640, 360, image, appearance, nullptr, nullptr, 100));
+    const QRect raisedFirst = CorvelaneTest::colourBoxOf(image, 0xFF0000);
+    const QRect raisedSecond = CorvelaneTest::colourBoxOf(image, 0x0000FF);
+    EXPECT_LT(raisedFirst.bottom(), 260);
+    EXPECT_GT(raisedFirst.bottom(), 240);
+    // Moved as one block: the same distance, the later still above the earlier.
+    EXPECT_EQ(first.top() - raisedFirst.top(), second.top() - raisedSecond.top());
+    EXPECT_LT(raisedSecond.bottom(), raisedFirst.top());
+    EXPECT_EQ(CorvelaneTest::colourBoxOf(image, 0x00FF00), top);
+
+    // A band the lines already clear changes nothing.
+    ASSERT_TRUE(renderSubtitleOverlay(track, 1.0, 640, 360, image, appearance, nullptr, nullptr, 5));
+    EXPECT_EQ(CorvelaneTest::colourBoxOf(image, 0xFF0000), first);
+}
+
+TEST_F(SubtitleOverlayPaint, BitmapCuesOfTheLowerHalfStandAboveTheBandTheCallerKeeps)
+{
+    track.playResX = 100;
+    track.playResY = 50;
+    addCue(CorvelaneTest::bitmapCue(10, 40, 4, 2, 8));  // (40, 160) to (56, 168) on the picture
+    addCue(CorvelaneTest::bitmapCue(60, 2, 4, 2, 8));   // (240, 8) to (256, 16): the upper half
+    const PixelRect picture{0, 0, 400, 200};
+    ASSERT_TRUE(paint(400, 200, &picture, &picture));
+    EXPECT_EQ(inkBox(image), QRect(40, 8, 216, 160));
+    ASSERT_TRUE(renderSubtitleOverlay(track, 1.0, 400, 200, image, appearance, &picture, &picture, 60));
+    EXPECT_EQ(inkBox(image), QRect(40, 8, 216, 132));  // the low cue ends at row 140
+    EXPECT_EQ(pixelAt(image, 48, 135), 0xFFFF0000u);
+    EXPECT_EQ(pixelAt(image, 48, 165), 0u);
+}
+
 TEST_F(SubtitleOverlayPaint, BitmapCuesLandOnThePictureRectangle)
 {
     track.playResX = 100;

@@ -23,6 +23,9 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -158,6 +161,97 @@ TEST_F(Screens, FullScreenShowsThePictureEdgeToEdgeWithTheBarOverIt)
     EXPECT_TRUE(near(image.pixel(470, bar.center().y()), "#808080", 10));
     EXPECT_TRUE(near(image.pixel(1450, bar.center().y()), "#808080", 10));
     EXPECT_TRUE(near(image.pixel(100, 540), "#000000", 10));
+}
+
+namespace {
+
+// The lowest row of near-white pixels, the subtitles' fill, within the picture's columns; -1 when
+// there is none (the bar's own texts are a darker cream).
+int lowestWhiteRow(const QImage& image, int left, int right)
+{
+    for (int y = image.height() - 1; y >= 0; --y)
+        for (int x = left; x < right; ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (qRed(pixel) >= 245 && qGreen(pixel) >= 245 && qBlue(pixel) >= 245)
+                return y;
+        }
+    return -1;
+}
+
+}  // namespace
+
+// In full screen the message floats over the picture, which still fills the screen's height.
+TEST_F(Screens, FullScreenDrawsTheMessageOverThePicture)
+{
+    CorvelaneTest::VirtualSound sound;
+    ASSERT_TRUE(window->openFile(QString::fromStdString(CorvelaneTest::fixture("window/grey.mkv").string())));
+    window->setFullScreen(true);
+    window->setGeometry(QGuiApplication::primaryScreen()->geometry());
+    ASSERT_TRUE(waitUntil([&] { return window->renderer->height() == 1080; }, 5000));
+    window->showMessage(QStringLiteral("Next file in 5 s"), 0);
+    QImage image;
+    const bool drawn = waitUntil(
+        [&] {
+            const QRect box = window->messageOverlayRect;
+            if (box.isEmpty())
+                return false;
+            image = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+            return near(image.pixel(box.x() + 6, box.center().y()), "#1d1b19", 8) &&
+                   near(image.pixel(300, 2), "#808080", 10);
+        },
+        10000);
+    shot("full-screen-message");
+    const QRect box = window->messageOverlayRect;
+    ASSERT_TRUE(drawn) << describe(image.pixel(300, 2)).toStdString() << " at the top, "
+                       << describe(image.pixel(box.x() + 6, box.center().y())).toStdString() << " in the message";
+    EXPECT_EQ(box.top(), 32);
+    EXPECT_TRUE(near(image.pixel(box.left() - 10, box.center().y()), "#808080", 10));
+    EXPECT_TRUE(near(image.pixel(960, box.bottom() + 10), "#808080", 10));
+    EXPECT_TRUE(near(image.pixel(300, 1078), "#808080", 10));
+}
+
+// The bottom subtitle line stands above the full-screen controls while they show and goes back
+// to its place when they hide.
+TEST_F(Screens, FullScreenSubtitlesStandAboveTheControls)
+{
+    CorvelaneTest::VirtualSound sound;
+    const std::filesystem::path folder = CorvelaneTest::windowTestRoot() / "subtitled";
+    std::filesystem::create_directories(folder);
+    std::filesystem::remove(folder / "grey.mkv");
+    std::filesystem::create_symlink(CorvelaneTest::fixture("window/grey.mkv"), folder / "grey.mkv");
+    std::ofstream(folder / "grey.srt") << "1\n00:00:00,000 --> 00:10:00,000\nMMMM MMMM\n";
+    ASSERT_TRUE(window->openFile(QString::fromStdString((folder / "grey.mkv").string())));
+    int track = -1;
+    for (const SubtitleTrackInfo& info : window->controller->subtitleTracks())
+        if (info.external)
+            track = info.id;
+    ASSERT_GE(track, 0);
+    window->controller->selectSubtitleTrack(track);
+    window->setFullScreen(true);
+    window->setGeometry(QGuiApplication::primaryScreen()->geometry());
+    ASSERT_TRUE(waitUntil([&] { return window->renderer->height() == 1080; }, 5000));
+    window->lastActivity = elapsedMs();
+    window->updateOverlay(true);
+
+    QImage image;
+    int lowest = -1;
+    const auto settlesAt = [&](const std::function<bool(int)>& wanted) {
+        return waitUntil(
+            [&] {
+                image = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+                lowest = lowestWhiteRow(image, 240, 1680);
+                return lowest >= 0 && wanted(lowest);
+            },
+            10000);
+    };
+    const int barTop = window->overlayBarRect.top();
+    EXPECT_TRUE(settlesAt([&](int row) { return row < barTop - 8; })) << "lowest subtitle row " << lowest << ", bar at " << barTop;
+    shot("full-screen-subtitles-above-controls");
+
+    window->lastActivity = elapsedMs() - 10000;
+    ASSERT_TRUE(waitUntil([&] { return !window->overlayShown; }, 3000));
+    EXPECT_TRUE(settlesAt([&](int row) { return row > barTop; })) << "lowest subtitle row " << lowest << ", bar at " << barTop;
+    shot("full-screen-subtitles-controls-hidden");
 }
 
 TEST_F(Screens, NarrowFormsHideTheSidebarAndShortenTheTopBar)

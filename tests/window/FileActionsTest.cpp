@@ -320,6 +320,68 @@ TEST_F(ShowInFolder, OpensTheFolderWhenExplorerCannotStart)
     EXPECT_EQ(recorder.urls[0], QUrl::fromLocalFile(q(folder / "films")));
 }
 
+// Explorer is missing; the desktop's handler then decides whether the folder shows. A handler
+// that fails, at once or after it started, is told in the banner; one that works is not.
+struct FolderHandlerCase {
+    const char* name;
+    enum { QtRefuses, CannotStart, ExitsWith } handler;
+    int exitCode;
+    bool told;
+};
+
+class ShowInFolderWithoutExplorer : public ShowInFolder, public ::testing::WithParamInterface<FolderHandlerCase> {
+protected:
+    // A handler that writes the URL it got, then exits with CODE.
+    fs::path handlerScript(int code)
+    {
+        const fs::path script = folder / "handler";
+        std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" << (folder / "handler-args").string()
+                              << "\"\nexit " << code << "\n";
+        fs::permissions(script, fs::perms::owner_all);
+        return script;
+    }
+    static constexpr const char* kNotShown = "The folder could not be shown.";
+};
+
+TEST_P(ShowInFolderWithoutExplorer, SaysSoWhenTheFolderCannotBeShown)
+{
+    const FolderHandlerCase& c = GetParam();
+    qputenv("PATH", QByteArray((folder / "empty").c_str()));
+    switch (c.handler) {
+    case FolderHandlerCase::QtRefuses:
+        // Qt's own launcher is all there is, and it finds nothing to run.
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "noSuchMethod");
+        break;
+    case FolderHandlerCase::CannotStart: platform::seam::scriptDesktopHandler(folder / "no-handler"); break;
+    case FolderHandlerCase::ExitsWith: platform::seam::scriptDesktopHandler(handlerScript(c.exitCode)); break;
+    }
+    window->showInFolder();
+    if (c.handler == FolderHandlerCase::ExitsWith) {
+        ASSERT_TRUE(CorvelaneTest::waitUntil([&] { return fs::exists(folder / "handler-args"); }, 10000));
+        std::ifstream in(folder / "handler-args");
+        std::string argument;
+        std::getline(in, argument);
+        EXPECT_EQ(QUrl(QString::fromStdString(argument)), QUrl::fromLocalFile(q(folder / "films")));
+    }
+    if (c.told) {
+        EXPECT_TRUE(CorvelaneTest::waitUntil([&] { return window->banner->isVisible(); }, 10000));
+    } else {
+        CorvelaneTest::waitUntil([] { return false; }, 500);  // the handler's end has been seen
+    }
+    EXPECT_EQ(window->banner->isVisible(), c.told);
+    if (c.told) {
+        EXPECT_EQ(window->banner->text(), kNotShown);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Handlers, ShowInFolderWithoutExplorer,
+    ::testing::Values(FolderHandlerCase{"QtRefuses", FolderHandlerCase::QtRefuses, 0, true},
+                      FolderHandlerCase{"CannotStart", FolderHandlerCase::CannotStart, 0, true},
+                      FolderHandlerCase{"FailsAfterStarting", FolderHandlerCase::ExitsWith, 4, true},
+                      FolderHandlerCase{"ShowsTheFolder", FolderHandlerCase::ExitsWith, 0, false}),
+    [](const ::testing::TestParamInfo<FolderHandlerCase>& info) { return std::string(info.param.name); });
+
 TEST_F(ShowInFolder, CopyPathPutsTheAbsolutePathOnTheClipboard)
 {
     window->copyFilePath();

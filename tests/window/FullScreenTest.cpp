@@ -10,8 +10,10 @@
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QSettings>
 #include <QStackedWidget>
+#include <QVBoxLayout>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -87,6 +89,76 @@ TEST_F(FullScreen, TheOverlayButtonKeepsItsPressUntilTheReleaseAndClicksOnce)
     EXPECT_EQ(toggles, 1);
     EXPECT_TRUE(CorvelaneTest::waitUntil(
         [&] { return window->controller->state == PlaybackController::Paused; }, 3000));
+}
+
+// Messages and the report offer float over the top of the picture, which keeps the whole screen;
+// they stay while the controls hide, and go back below the top bar with the window.
+TEST_F(FullScreen, TheBannerAndTheOfferFloatOverThePictureAndStayWhenTheControlsHide)
+{
+    enter();
+    window->showMessage(QStringLiteral("Next file in 5 s"), 0);
+    window->offerReport(QStringLiteral("stall"));
+    ASSERT_TRUE(window->offerBar->isVisible());
+    ASSERT_TRUE(CorvelaneTest::waitUntil([&] { return !window->messageOverlayPixels.isEmpty(); }, 2000));
+    CorvelaneTest::waitUntil([] { return false; }, 200);  // any layout the messages asked for
+    EXPECT_EQ(window->renderer->size(), QSize(1920, 1080));
+    EXPECT_EQ(window->banner->parentWidget(), nullptr);
+    const QRect messages = window->messageOverlayRect;
+    EXPECT_EQ(messages.top(), 32);
+    EXPECT_EQ(messages.width(), 960);
+    EXPECT_EQ(messages.x(), 480);
+    EXPECT_GT(window->offerOverlayRect.top(), messages.top());
+    EXPECT_EQ(window->offerOverlayRect.bottom(), messages.bottom());
+
+    window->lastActivity = elapsedMs() - 10000;
+    ASSERT_TRUE(CorvelaneTest::waitUntil([&] { return !window->overlayShown; }, 2000));
+    CorvelaneTest::waitUntil([] { return false; }, 200);
+    EXPECT_FALSE(window->messageOverlayPixels.isEmpty());
+
+    window->showMessage(QString(), 0);
+    window->offerBar->hide();
+    EXPECT_TRUE(CorvelaneTest::waitUntil([&] { return window->messageOverlayPixels.isEmpty(); }, 2000));
+
+    window->showMessage(QStringLiteral("Saved"), 0);
+    window->setFullScreen(false);
+    EXPECT_EQ(window->banner->parentWidget(), window->mainColumn);
+    EXPECT_EQ(window->mainColumnLayout->indexOf(window->banner), window->mainColumnLayout->indexOf(window->topBar) + 1);
+    EXPECT_EQ(window->mainColumnLayout->indexOf(window->offerBar), window->mainColumnLayout->indexOf(window->banner) + 1);
+    EXPECT_TRUE(window->banner->isVisible());
+    EXPECT_FALSE(window->offerBar->isVisible());
+    EXPECT_EQ(window->banner->text(), QStringLiteral("Saved"));
+}
+
+TEST_F(FullScreen, TheOfferBarOverThePictureTakesItsClicks)
+{
+    enter();
+    window->offerReport(QStringLiteral("stall"));
+    window->updateMessageOverlay(true);
+    QPushButton* notNow = nullptr;
+    for (QPushButton* button : window->offerBar->findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("Not now"))
+            notNow = button;
+    ASSERT_NE(notNow, nullptr);
+    const QPoint at = notNow->mapTo(window->offerBar, notNow->rect().center()) + window->offerOverlayRect.topLeft();
+    EXPECT_TRUE(mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton));
+    EXPECT_TRUE(mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton));
+    EXPECT_FALSE(window->offerBar->isVisible());
+    EXPECT_FALSE(window->clickTimer.isActive());
+}
+
+// The bottom subtitles keep clear of the bar and the gap above it while the controls show.
+TEST_F(FullScreen, SubtitlesStandAboveTheControlsOnlyWhileTheyShow)
+{
+    enter();
+    EXPECT_EQ(window->renderer->subtitleClearance(), 1080 - window->overlayBarRect.top() + 12);
+    window->lastActivity = elapsedMs() - 10000;
+    ASSERT_TRUE(CorvelaneTest::waitUntil([&] { return !window->overlayShown; }, 2000));
+    EXPECT_EQ(window->renderer->subtitleClearance(), 0);
+    mouse(QEvent::MouseMove, QPoint(300, 300), Qt::NoButton, Qt::NoButton);
+    EXPECT_TRUE(window->overlayShown);
+    EXPECT_GT(window->renderer->subtitleClearance(), 0);
+    window->setFullScreen(false);
+    EXPECT_EQ(window->renderer->subtitleClearance(), 0);
 }
 
 TEST_F(FullScreen, IdleControlsHideWithTheCursorUnlessThePointerRestsOnTheBar)

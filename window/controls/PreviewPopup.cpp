@@ -65,7 +65,9 @@ void PreviewPopup::showAt(const QImage& picture, const QString& time, const QPoi
     x = x > upper ? upper : std::max(x, area.left());
     const int y = std::max(area.top(), anchor.y() - height() - 10);
     move(x, y);
-    if (isHidden())
+    // Not isHidden: a window whose parent forces native children is made with that parent, and
+    // the parent's first show clears its hidden flag without showing it, so it would never map.
+    if (!isVisible())
         show();
     update();
 }

@@ -461,7 +461,10 @@ void MainWindow::setupTimers()
     autoNextTimer.setInterval(1000);
     connect(&autoNextTimer, &QTimer::timeout, this, &MainWindow::autoNextTick);
     connect(&idleTimer, &QTimer::timeout, this, &MainWindow::idleCheck);
-    connect(&overlayTimer, &QTimer::timeout, this, [this] { updateOverlay(false); });
+    connect(&overlayTimer, &QTimer::timeout, this, [this] {
+        updateOverlay(false);
+        updateMessageOverlay(false);
+    });
     connect(&clickTimer, &QTimer::timeout, this, &MainWindow::togglePlay);
     connect(&messageTimer, &QTimer::timeout, this, [this] {
         if (banner->property("info").toBool())
@@ -511,15 +514,19 @@ void MainWindow::resizeEvent(QResizeEvent* event)
     if (inspector)
         inspector->setFixedWidth(std::clamp(width() * 42 / 100, 380, 500));
     updateChrome();
-    if (fullScreen)
+    if (fullScreen) {
         updateOverlay(true);
+        updateMessageOverlay(true);
+    }
 }
 
 void MainWindow::moveEvent(QMoveEvent* event)
 {
     QMainWindow::moveEvent(event);
-    if (fullScreen)
+    if (fullScreen) {
         updateOverlay(true);
+        updateMessageOverlay(true);
+    }
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
@@ -552,9 +559,13 @@ MainWindow::~MainWindow()
     idleTimer.stop();
     clickTimer.stop();
     controller.reset();
-    // In full screen the control bar has no parent, so nothing else deletes it.
-    if (fullScreen)
+    // In full screen the control bar, the banner and the offer bar have no parent, so nothing
+    // else deletes them.
+    if (fullScreen) {
         delete controlBar;
+        delete banner;
+        delete offerBar;
+    }
 }
 
 }  // namespace CorvelaneVideo

@@ -139,7 +139,8 @@ public:
 
     // ---- Opening and moving between files, the key table and actions, full screen ----
     // In MainWindow_Opening.cpp, MainWindow_Actions.cpp, MainWindow_Keys.cpp (the application's
-    // event filter) and MainWindow_FullScreen.cpp (the overlay controls and the hover preview).
+    // event filter) and MainWindow_FullScreen.cpp (the overlay controls, the messages over the
+    // picture and the hover preview).
     bool importPlaylistFile(const QString& path);
     std::wstring neighbourFile(int direction);
     struct Neighbours {
@@ -173,6 +174,9 @@ public:
     void closeInspector();
     void showInspectorTab(int tab);
     void updateOverlay(bool force);
+    // In full screen the banner and the offer bar are drawn over the top of the picture, shown
+    // or not with the controls, and handed to the renderer when they changed (always with FORCE).
+    void updateMessageOverlay(bool force);
     bool forwardOverlayMouse(QEvent::Type type, QMouseEvent* event);
     void idleCheck();
     bool filterMouse(QObject* watched, QMouseEvent* event);
@@ -278,6 +282,9 @@ public:
     bool overlayShown = false;
     QWidget* overlayPressed = nullptr;
     QByteArray overlayPixels;
+    QRect messageOverlayRect;   // the banner and offer bar over the picture, renderer coordinates
+    QRect offerOverlayRect;     // the offer bar's part of it
+    QByteArray messageOverlayPixels;
     LibraryService* library = nullptr;
     LibraryView* libraryView = nullptr;
     std::unique_ptr<PlayHistory> playHistory;

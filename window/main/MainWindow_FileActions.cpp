@@ -10,18 +10,19 @@
 #include "library/service/LibraryService.h"
 #include "media/input/NetworkPath.h"
 #include "platform/files/WinFiles.h"
+#include "platform/shell/DesktopHandler.h"
 #include "platform/shell/Explorer.h"
 #include "platform/shell/WinShell.h"
 #include "platform/text/Paths.h"
 #include "window/controls/ControlBar.h"
 #include "window/controls/SeekSlider.h"
 #include "window/controls/TimelinePreviews.h"
+#include "window/jobs/DetachedJob.h"
 #include "window/theme/ThemedDialogs.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
@@ -137,8 +138,17 @@ void MainWindow::copyFilePath()
 void MainWindow::showInFolder()
 {
     const QString path = QString::fromStdWString(currentPath);
-    if (!platform::startExplorer({QStringLiteral("/select,"), QDir::toNativeSeparators(path)}))
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+    if (platform::startExplorer({QStringLiteral("/select,"), QDir::toNativeSeparators(path)}))
+        return;
+    const auto notShown = [](MainWindow* window) {
+        window->showError(translateUi(QStringLiteral("The folder could not be shown.")));
+    };
+    // The handler may fail only after it started; that word comes from the layer's watcher.
+    const QPointer<MainWindow> guard(this);
+    const bool started = platform::openWithDesktopHandler(QUrl::fromLocalFile(QFileInfo(path).absolutePath()),
+                                                          [guard, notShown] { postToGuiFor(guard, notShown); });
+    if (!started)
+        notShown(this);
 }
 
 }  // namespace CorvelaneVideo

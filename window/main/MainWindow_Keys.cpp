@@ -35,8 +35,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     if (type == QEvent::Resize) {
         if (watched == topBar)
             updateTopBar();
-        else if (watched == pages && fullScreen)
+        else if (watched == pages && fullScreen) {
             updateOverlay(true);
+            updateMessageOverlay(true);
+        }
         return QMainWindow::eventFilter(watched, event);
     }
     if (isMouseEvent(type))
@@ -50,7 +52,7 @@ bool MainWindow::filterMouse(QObject* watched, QMouseEvent* event)
 {
     const QEvent::Type type = event->type();
     if (watched == renderer) {
-        if (fullScreen && overlayShown && forwardOverlayMouse(type, event) && type != QEvent::MouseMove)
+        if (fullScreen && forwardOverlayMouse(type, event) && type != QEvent::MouseMove)
             return true;
         if (type == QEvent::MouseButtonPress && event->button() == Qt::LeftButton)
             clickTimer.start();

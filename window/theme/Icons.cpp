@@ -1,5 +1,7 @@
 #include "window/theme/Icons.h"
 
+#include "window/theme/ThemeColors.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -108,23 +110,29 @@ void drawShape(QPainter& p, int kind)
     }
 }
 
+QPixmap drawIcon(int kind, const QColor& color)
+{
+    QPixmap pixmap(96, 96);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(4, 4);
+    QPen pen(color, 1.3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    drawShape(painter, kind);
+    return pixmap;
+}
+
 }  // namespace
 
 QIcon makeIcon(int kind, const QColor& color)
 {
-    QPixmap pixmap(96, 96);
-    pixmap.fill(Qt::transparent);
-    {
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.scale(4, 4);
-        QPen pen(color, 1.3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-        painter.setPen(pen);
-        painter.setBrush(Qt::NoBrush);
-        drawShape(painter, kind);
-    }
     QIcon icon;
-    icon.addPixmap(pixmap, QIcon::Normal, QIcon::Off);
+    icon.addPixmap(drawIcon(kind, color), QIcon::Normal, QIcon::Off);
+    // The style's own disabled form only greys the pixels, which leaves a light outline as light
+    // as ever: a disabled button shows the shape in the dim text colour instead.
+    icon.addPixmap(drawIcon(kind, dimTextColor()), QIcon::Disabled, QIcon::Off);
     return icon;
 }
 

@@ -1,4 +1,5 @@
-// The control bar's outline icons, drawn at run time in one colour. GUI thread.
+// The control bar's outline icons, drawn at run time in one colour, and in the dim text colour
+// for a disabled button. GUI thread.
 #pragma once
 
 #include <QColor>

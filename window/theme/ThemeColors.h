@@ -9,6 +9,8 @@ QColor accentColor();
 QColor accentLightColor();
 QColor textColor();
 QColor mutedTextColor();
+// Dim and disabled text.
+QColor dimTextColor();
 QColor panelColor();
 QColor borderColor();
 

@@ -3,6 +3,7 @@
 
 #include "platform/shell/TestSeam.h"
 
+#include <filesystem>
 #include <optional>
 #include <string_view>
 
@@ -10,5 +11,8 @@ namespace platform::detail {
 
 // Logs a delete of PATH and takes the fault set for it, if any.
 std::optional<seam::DeleteFault> takeDeleteFault(std::u16string_view path, win::WORD flags);
+
+// The desktop's handler a test set, if any.
+std::optional<std::filesystem::path> scriptedDesktopHandler();
 
 }  // namespace platform::detail

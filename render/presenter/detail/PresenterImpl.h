@@ -45,14 +45,20 @@ struct D3D11Presenter::Impl {
     bool subtitleDirty = false;
     std::int32_t subtitleTextureWidth = 0;
     std::int32_t subtitleTextureHeight = 0;
-    OverlayImage overlayImage;
-    ComPtr<win::ID3D11Texture2D> overlayTexture;
-    ComPtr<win::ID3D11ShaderResourceView> overlayView;
-    std::int32_t overlayTextureWidth = 0;
-    std::int32_t overlayTextureHeight = 0;
-    std::int32_t overlayX = 0;
-    std::int32_t overlayY = 0;
-    bool overlayDirty = false;
+    // A positioned image and the texture it is uploaded to: the overlay and, over it, the
+    // message overlay.
+    struct Positioned {
+        OverlayImage image;
+        ComPtr<win::ID3D11Texture2D> texture;
+        ComPtr<win::ID3D11ShaderResourceView> view;
+        std::int32_t textureWidth = 0;
+        std::int32_t textureHeight = 0;
+        std::int32_t x = 0;
+        std::int32_t y = 0;
+        bool dirty = false;
+    };
+    Positioned overlay;
+    Positioned messageOverlay;
     ImageSettings settings;
     // The last uploaded frame's geometry and colour tags; its planes stay in the textures, so
     // the copy holds none.
@@ -68,7 +74,7 @@ struct D3D11Presenter::Impl {
     bool createPlaneTextures(int width, int height, int sampleFormat);
     void beginFrame();
     void draw(const VideoFrame& frame);
-    void drawOverlay();
+    void drawPositioned(Positioned& layer);
     void present();
     void drawImage(ComPtr<win::ID3D11ShaderResourceView>& view, int x, int y, int width, int height);
 };
