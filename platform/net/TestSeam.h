@@ -1,6 +1,8 @@
 // Test seam of the network layer: failures scripted per call, the call log, the certificate
 // authority of the loopback test server and a time-out in place of the callers' own. Set by tests
-// in-process (guarded by a mutex, so the request threads may read it at any time).
+// in-process (guarded by a mutex, so the request threads may read it at any time). The first call
+// of any function here but netCallLog installs the seam; until then the layer logs nothing, so a
+// program that never installs it keeps no record of its addresses.
 #pragma once
 
 #include <optional>

@@ -160,7 +160,7 @@ HINTERNET WinHttpOpen(LPCWSTR agent, DWORD accessType, LPCWSTR, LPCWSTR, DWORD f
 {
     CallGuard guard;
     const std::string agentText = narrow(agent);
-    if (auto error = enterNetCall("WinHttpOpen", agentText + " access=" + std::to_string(accessType))) {
+    if (auto error = enterNetCall("WinHttpOpen", [&] { return agentText + " access=" + std::to_string(accessType); })) {
         SetLastError(*error);
         return nullptr;
     }
@@ -182,8 +182,10 @@ HINTERNET WinHttpOpen(LPCWSTR agent, DWORD accessType, LPCWSTR, LPCWSTR, DWORD f
 BOOL WinHttpSetTimeouts(HINTERNET handle, int resolveTimeout, int connectTimeout, int sendTimeout, int receiveTimeout)
 {
     CallGuard guard;
-    enterNetCall("WinHttpSetTimeouts", std::to_string(resolveTimeout) + " " + std::to_string(connectTimeout) + " " +
-                                           std::to_string(sendTimeout) + " " + std::to_string(receiveTimeout));
+    enterNetCall("WinHttpSetTimeouts", [&] {
+        return std::to_string(resolveTimeout) + " " + std::to_string(connectTimeout) + " " +
+               std::to_string(sendTimeout) + " " + std::to_string(receiveTimeout);
+    });
     Session* session = handleOf<Session>(handle);
     if (!session)
         return FALSE;
@@ -197,7 +199,7 @@ HINTERNET WinHttpConnect(HINTERNET handle, LPCWSTR serverName, INTERNET_PORT ser
 {
     CallGuard guard;
     const std::string host = narrow(serverName);
-    if (auto error = enterNetCall("WinHttpConnect", host + " " + std::to_string(serverPort))) {
+    if (auto error = enterNetCall("WinHttpConnect", [&] { return host + " " + std::to_string(serverPort); })) {
         SetLastError(*error);
         return nullptr;
     }
@@ -224,7 +226,7 @@ HINTERNET WinHttpOpenRequest(HINTERNET handle, LPCWSTR verb, LPCWSTR objectName,
     const std::string verbText = verb ? narrow(verb) : "GET";
     const std::string path = objectName && *objectName ? narrow(objectName) : "/";
     const bool secure = flags & WINHTTP_FLAG_SECURE;
-    if (auto error = enterNetCall("WinHttpOpenRequest", verbText + " " + path + (secure ? " secure" : ""))) {
+    if (auto error = enterNetCall("WinHttpOpenRequest", [&] { return verbText + " " + path + (secure ? " secure" : ""); })) {
         SetLastError(*error);
         return nullptr;
     }
@@ -258,7 +260,7 @@ BOOL WinHttpSendRequest(HINTERNET handle, LPCWSTR headers, DWORD headersLength, 
                         DWORD optionalLength, DWORD totalLength, DWORD_PTR)
 {
     CallGuard guard;
-    if (auto error = enterNetCall("WinHttpSendRequest", std::to_string(optionalLength) + " bytes"))
+    if (auto error = enterNetCall("WinHttpSendRequest", [&] { return std::to_string(optionalLength) + " bytes"; }))
         return fail(*error);
     Request* request = handleOf<Request>(handle);
     if (!request)
@@ -299,7 +301,7 @@ BOOL WinHttpQueryHeaders(HINTERNET handle, DWORD infoLevel, LPCWSTR name, LPVOID
                          LPDWORD index)
 {
     CallGuard guard;
-    enterNetCall("WinHttpQueryHeaders", std::to_string(infoLevel));
+    enterNetCall("WinHttpQueryHeaders", [&] { return std::to_string(infoLevel); });
     Request* request = handleOf<Request>(handle);
     if (!request)
         return FALSE;
@@ -322,7 +324,7 @@ BOOL WinHttpReadData(HINTERNET handle, LPVOID buffer, DWORD toRead, LPDWORD read
     CallGuard guard;
     if (read)
         *read = 0;
-    if (auto error = enterNetCall("WinHttpReadData", std::to_string(toRead)))
+    if (auto error = enterNetCall("WinHttpReadData", [&] { return std::to_string(toRead); }))
         return fail(*error);
     Request* request = handleOf<Request>(handle);
     if (!request)
