@@ -44,7 +44,7 @@ struct Connection final : NetHandle {
 };
 
 struct Request final : NetHandle {
-    TransferSetup setup;
+    TransferSetup setup;  // moved into the transfer when the request is sent
     std::unique_ptr<Transfer> transfer;
     bool received = false;
 };
@@ -137,6 +137,22 @@ std::vector<std::string> splitHeaders(std::u16string_view text)
         start = end + 1;
     }
     return headers;
+}
+
+BOOL queryLocation(const Transfer& transfer, WCHAR* buffer, DWORD& bufferLength)
+{
+    if (transfer.location().empty())
+        return fail(ERROR_WINHTTP_HEADER_NOT_FOUND);
+    const std::u16string value = platform::utf8ToUtf16(transfer.location());
+    const DWORD needed = static_cast<DWORD>((value.size() + 1) * sizeof(WCHAR));
+    if (!buffer || bufferLength < needed) {
+        bufferLength = needed;
+        return fail(ERROR_INSUFFICIENT_BUFFER);
+    }
+    std::copy(value.begin(), value.end(), buffer);
+    buffer[value.size()] = 0;
+    bufferLength = needed - sizeof(WCHAR);
+    return succeed();
 }
 
 }  // namespace
@@ -275,7 +291,7 @@ BOOL WinHttpSendRequest(HINTERNET handle, LPCWSTR headers, DWORD headersLength, 
     if (platform::net::quitting())
         return fail(ERROR_WINHTTP_OPERATION_CANCELLED);
     request->setup.body.assign(static_cast<const char*>(optional), optionalLength);
-    request->transfer = std::make_unique<Transfer>(request->setup);
+    request->transfer = std::make_unique<Transfer>(std::move(request->setup));
     if (const DWORD error = request->transfer->send())
         return fail(error);
     return succeed();
@@ -305,11 +321,14 @@ BOOL WinHttpQueryHeaders(HINTERNET handle, DWORD infoLevel, LPCWSTR name, LPVOID
     Request* request = handleOf<Request>(handle);
     if (!request)
         return FALSE;
-    if (infoLevel != (WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER) || name || index || !buffer ||
-        !bufferLength)
+    const bool location = infoLevel == WINHTTP_QUERY_LOCATION;
+    if ((!location && infoLevel != (WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER)) || name || index ||
+        !bufferLength || (!buffer && !location))
         return fail(ERROR_INVALID_PARAMETER);
     if (!request->received)
         return fail(ERROR_WINHTTP_INCORRECT_HANDLE_STATE);
+    if (location)
+        return queryLocation(*request->transfer, static_cast<WCHAR*>(buffer), *bufferLength);
     if (*bufferLength < sizeof(DWORD)) {
         *bufferLength = sizeof(DWORD);
         return fail(ERROR_INSUFFICIENT_BUFFER);
@@ -337,6 +356,22 @@ BOOL WinHttpReadData(HINTERNET handle, LPVOID buffer, DWORD toRead, LPDWORD read
         return fail(ERROR_WINHTTP_OPERATION_CANCELLED);
     if (const DWORD error = request->transfer->read(buffer, toRead, *read))
         return fail(error);
+    return succeed();
+}
+
+BOOL WinHttpSetOption(HINTERNET handle, DWORD option, LPVOID buffer, DWORD bufferLength)
+{
+    CallGuard guard;
+    enterNetCall("WinHttpSetOption", [&] { return std::to_string(option); });
+    Request* request = handleOf<Request>(handle);
+    if (!request)
+        return FALSE;
+    if (option != WINHTTP_OPTION_DISABLE_FEATURE || !buffer || bufferLength != sizeof(DWORD) ||
+        *static_cast<const DWORD*>(buffer) != WINHTTP_DISABLE_REDIRECTS)
+        return fail(ERROR_INVALID_PARAMETER);
+    if (request->transfer)
+        return fail(ERROR_WINHTTP_INCORRECT_HANDLE_STATE);
+    request->setup.followRedirects = false;
     return succeed();
 }
 

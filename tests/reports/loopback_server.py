@@ -8,6 +8,9 @@ DIR/requests/NNNNNN.bin and every proxy tunnel as a line of DIR/proxy.log. Route
   /status/NNN          answers NNN (with a short body, none for 204 and 304)
   /files/NAME          answers 200 with DIR/files/NAME, 404 without it
   /redirect/KIND/REST  answers 302 to the same server's KIND port with /REST
+  /moved/NNN/TO/REST   answers NNN with a Location by TO: "http" or "good" (that port of
+                       127.0.0.1), "elsewhere" (the good port by the name localhost), "path"
+                       (/REST alone) or "none" (no Location)
   /hang                reads the request and never answers
   anything else        answers 200
 Ends when its parent process does.
@@ -27,7 +30,8 @@ os.makedirs(os.path.join(DIR, "files"), exist_ok=True)
 counter_lock = threading.Lock()
 counter = [0]
 ports = {}
-REASONS = {200: "OK", 204: "No Content", 302: "Found", 404: "Not Found", 503: "Service Unavailable"}
+REASONS = {200: "OK", 204: "No Content", 301: "Moved Permanently", 302: "Found", 303: "See Other",
+           307: "Temporary Redirect", 308: "Permanent Redirect", 404: "Not Found", 503: "Service Unavailable"}
 
 
 def record(raw):
@@ -69,6 +73,16 @@ def answer(conn, status, body=b"", headers=()):
     conn.sendall("\r\n".join(lines).encode("latin-1") + body)
 
 
+def moved_location(target, rest):
+    if target in ("http", "good"):
+        return "%s://127.0.0.1:%d/%s" % ("http" if target == "http" else "https", ports[target], rest)
+    if target == "elsewhere":
+        return "https://localhost:%d/%s" % (ports["good"], rest)
+    if target == "path":
+        return "/" + rest
+    return None
+
+
 def serve(conn, scheme):
     got = read_request(conn)
     if got is None:
@@ -91,6 +105,11 @@ def serve(conn, scheme):
         kind, _, rest = path[len("/redirect/"):].partition("/")
         target_scheme = "http" if kind == "http" else "https"
         answer(conn, 302, b"", ["Location: %s://127.0.0.1:%d/%s" % (target_scheme, ports[kind], rest)])
+    elif path.startswith("/moved/"):
+        status, _, rest = path[len("/moved/"):].partition("/")
+        target, _, rest = rest.partition("/")
+        location = moved_location(target, rest)
+        answer(conn, int(status), b"moved\n", ["Location: " + location] if location else [])
     elif path == "/hang":
         time.sleep(3600)
     else:
