@@ -24,7 +24,8 @@ void clearNetCallLog();
 // system's; empty goes back to the system's.
 void setNetCaFile(const std::string& pemFile);
 
-// Every WinHttpSetTimeouts value becomes MILLISECONDS; nullopt ends that.
+// Every WinHttpSetTimeouts value, and every bound of a whole request, becomes MILLISECONDS;
+// nullopt ends that.
 void setNetTimeout(std::optional<int> milliseconds);
 
 // Back to the start: no failures, an empty log, the system's authorities, the callers' time-outs.

@@ -149,6 +149,8 @@ DWORD Transfer::send()
         return ERROR_WINHTTP_INCORRECT_HANDLE_STATE;
     started_ = true;
     lastProgress_ = std::chrono::steady_clock::now();
+    if (setup_.wholeLimit)
+        wholeDeadline_ = lastProgress_ + *setup_.wholeLimit;
     if (curl_multi_add_handle(multiOf(multi_), easyOf(easy_)) != CURLM_OK)
         return ERROR_WINHTTP_CONNECTION_ERROR;
     return drive(Until::Sent);
@@ -223,7 +225,7 @@ DWORD Transfer::drive(Until until)
         if (quitting())
             return ERROR_WINHTTP_OPERATION_CANCELLED;
         const auto now = std::chrono::steady_clock::now();
-        if (now - lastProgress_ > currentLimit())
+        if (now - lastProgress_ > currentLimit() || (wholeDeadline_ && now >= *wholeDeadline_))
             return ERROR_WINHTTP_TIMEOUT;
         int running = 0;
         curl_multi_perform(multi, &running);

@@ -396,3 +396,20 @@ BOOL WinHttpCloseHandle(HINTERNET handle)
 }
 
 }  // namespace win
+
+bool platform::net::boundWholeRequest(win::HINTERNET handle, int milliseconds)
+{
+    using namespace win;
+    CallGuard guard;
+    enterNetCall("boundWholeRequest", [&] { return std::to_string(milliseconds); });
+    Request* request = handleOf<Request>(handle);
+    if (!request)
+        return false;
+    if (request->transfer) {
+        SetLastError(ERROR_WINHTTP_INCORRECT_HANDLE_STATE);
+        return false;
+    }
+    request->setup.wholeLimit = limit(milliseconds);
+    SetLastError(ERROR_SUCCESS);
+    return true;
+}

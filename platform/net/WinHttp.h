@@ -111,3 +111,13 @@ BOOL WinHttpReadData(HINTERNET request, LPVOID buffer, DWORD toRead, LPDWORD rea
 BOOL WinHttpCloseHandle(HINTERNET handle);
 
 }  // namespace win
+
+namespace platform::net {
+
+// WinHTTP bounds each waiting step only. This bounds a request not yet sent as a whole: once
+// MILLISECONDS have passed since its WinHttpSendRequest began, each of its calls that would wait
+// (the send, the answer, a read) fails with ERROR_WINHTTP_TIMEOUT. A build on WinHTTP itself
+// keeps the same promise with the asynchronous mode and a timer that closes the request.
+bool boundWholeRequest(win::HINTERNET request, int milliseconds);
+
+}  // namespace platform::net

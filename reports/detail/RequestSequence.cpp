@@ -46,7 +46,7 @@ constexpr win::DWORD locationCapacity = 4096;
 
 bool keepsMethodAndBody(std::uint32_t status) { return status == 307 || status == 308; }
 
-bool openRequest(Handles& handles, const RequestTarget& target, const RequestPlan& plan)
+bool openRequest(Handles& handles, const RequestTarget& target, const RequestPlan& plan, int timeoutMs)
 {
     handles.connection = win::WinHttpConnect(handles.session, target.host.c_str(), target.port, 0);
     const std::u16string verb = toUtf16(plan.verb);
@@ -61,7 +61,7 @@ bool openRequest(Handles& handles, const RequestTarget& target, const RequestPla
         if (!win::WinHttpSetOption(handles.request, win::WINHTTP_OPTION_DISABLE_FEATURE, &off, sizeof off))
             return false;
     }
-    return true;
+    return !plan.wholeBound || platform::net::boundWholeRequest(handles.request, timeoutMs);
 }
 
 bool sendAndReceive(win::HINTERNET request, const RequestPlan& plan)
@@ -135,7 +135,7 @@ RequestOutcome runRequest(const std::string& address, const std::string& version
     win::WinHttpSetTimeouts(handles.session, timeoutMs, timeoutMs, timeoutMs, timeoutMs);
 
     for (int hop = 0;; ++hop) {
-        if (!openRequest(handles, *target, plan)) {
+        if (!openRequest(handles, *target, plan, timeoutMs)) {
             outcome.stop = RequestStop::NoObjects;
             return outcome;
         }

@@ -36,6 +36,9 @@ struct RequestPlan {
     const std::string* body = nullptr;
     std::size_t bodyLimit = 0;  // read the answer's body until it holds this many bytes; 0: not at all
     RedirectRule redirects = RedirectRule::Platform;
+    // The time-out bounds the request as a whole (sending, the answer, every read), not only
+    // each waiting step.
+    bool wholeBound = false;
 };
 
 RequestOutcome runRequest(const std::string& address, const std::string& version, int timeoutMs, const RequestPlan& plan);

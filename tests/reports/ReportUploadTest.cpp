@@ -223,6 +223,15 @@ TEST_F(ReportUpload, TenRedirectsAreFollowedAndAnEleventhIsAFailure)
     }
 }
 
+TEST_F(ReportUpload, ATricklingAnswerKeepsTheUploadWhileEachByteComesInTime)
+{
+    // The upload's time-out bounds each waiting step: a header line a second never runs into 2 s.
+    const auto start = std::chrono::steady_clock::now();
+    const SendResult result = sendReport(server().url("good", "/trickle/head/4"), "x", "2.2.0", 2000);
+    EXPECT_TRUE(result.ok) << result.message;
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3500));
+}
+
 TEST_F(ReportUpload, ProxyFromTheEnvironmentCarriesTheRequest)
 {
     ::setenv("https_proxy", ("http://127.0.0.1:" + std::to_string(server().port("proxy"))).c_str(), 1);

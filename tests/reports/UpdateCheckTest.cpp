@@ -274,6 +274,25 @@ TEST_F(UpdateFetch, NoRedirectLeadsFromHttpsBackToHttp)
     }
 }
 
+// The check's time-out bounds the whole request: a server that sends a byte a second keeps it
+// no longer, whether it trickles the headers or the body.
+TEST_F(UpdateFetch, ATricklingServerKeepsTheCheckNoLongerThanItsTimeOut)
+{
+    struct Case {
+        const char* path;
+        const char* message;
+    };
+    for (const Case c : {Case{"/trickle/head/6", unreachable}, Case{"/trickle/body/6", notUnderstood}}) {
+        const auto start = std::chrono::steady_clock::now();
+        const UpdateCheckResult result = fetchUpdateManifest(server().url("good", c.path), "2.2.0", 2000);
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_FALSE(result.ok) << c.path;
+        EXPECT_EQ(result.message, c.message) << c.path;
+        EXPECT_GE(took, std::chrono::milliseconds(1900)) << c.path;
+        EXPECT_LT(took, std::chrono::milliseconds(3500)) << c.path;
+    }
+}
+
 TEST(UpdateManifestUrl, EnvironmentOverridesUnlessEmpty)
 {
     ::setenv("CORVELANE_UPDATE_URL", "", 1);

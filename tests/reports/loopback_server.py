@@ -11,6 +11,8 @@ DIR/requests/NNNNNN.bin and every proxy tunnel as a line of DIR/proxy.log. Route
   /moved/NNN/TO/REST   answers NNN with a Location by TO: "http" or "good" (that port of
                        127.0.0.1), "elsewhere" (the good port by the name localhost), "path"
                        (/REST alone) or "none" (no Location)
+  /trickle/head/N      sends the status line, then a short header line a second for N seconds
+  /trickle/body/N      sends the headers, then a body of N bytes one byte a second
   /hang                reads the request and never answers
   anything else        answers 200
 Ends when its parent process does.
@@ -83,6 +85,21 @@ def moved_location(target, rest):
     return None
 
 
+def trickle(conn, part, seconds):
+    head = "HTTP/1.1 200 OK\r\n"
+    if part == "head":
+        conn.sendall(head.encode("latin-1"))
+        for i in range(seconds):
+            time.sleep(1)
+            conn.sendall(b"X-Trickle-%d: a\r\n" % i)
+        conn.sendall(b"Content-Length: 0\r\nConnection: close\r\n\r\n")
+    else:
+        conn.sendall((head + "Content-Length: %d\r\nConnection: close\r\n\r\n" % seconds).encode("latin-1"))
+        for _ in range(seconds):
+            time.sleep(1)
+            conn.sendall(b" ")
+
+
 def serve(conn, scheme):
     got = read_request(conn)
     if got is None:
@@ -110,6 +127,9 @@ def serve(conn, scheme):
         target, _, rest = rest.partition("/")
         location = moved_location(target, rest)
         answer(conn, int(status), b"moved\n", ["Location: " + location] if location else [])
+    elif path.startswith("/trickle/"):
+        part, _, seconds = path[len("/trickle/"):].partition("/")
+        trickle(conn, part, int(seconds))
     elif path == "/hang":
         time.sleep(3600)
     else:

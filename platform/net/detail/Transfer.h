@@ -1,11 +1,12 @@
 // One request's exchange over libcurl's multi interface, driven step by step by the WinHTTP
-// calls of the thread that owns the request. Each wait is bounded by its own deadline and ends
-// early when the layer quits.
+// calls of the thread that owns the request. Each wait is bounded by its own deadline, and by
+// the whole request's when one is set, and ends early when the layer quits.
 #pragma once
 
 #include "platform/text/WinTypes.h"
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@ struct TransferSetup {
     std::chrono::milliseconds connectLimit{60000};  // name resolution, connection and handshake
     std::chrono::milliseconds sendLimit{30000};
     std::chrono::milliseconds receiveLimit{30000};
+    // From the start of the send to the last read, when set.
+    std::optional<std::chrono::milliseconds> wholeLimit;
     // Off: a redirect answer is the final answer, for the caller to look at.
     bool followRedirects = true;
 };
@@ -75,6 +78,7 @@ private:
     std::string body_;
     std::size_t bodyRead_ = 0;
     std::chrono::steady_clock::time_point lastProgress_;
+    std::optional<std::chrono::steady_clock::time_point> wholeDeadline_;
 };
 
 }  // namespace platform::net
