@@ -294,10 +294,11 @@ bool Transfer::onHeader(const char* data, std::size_t size)
     } else if (line == "\r\n" || line == "\n") {
         const bool interim = pendingStatus_ >= 100 && pendingStatus_ < 200;
         const bool redirect = pendingStatus_ / 100 == 3 && !pendingLocation_.empty();
-        const bool downgrade = redirect && hopSecure_ && !leadsToSecure(pendingLocation_, hopSecure_);
+        const bool follow = redirect && setup_.followRedirects;
+        const bool downgrade = follow && hopSecure_ && !leadsToSecure(pendingLocation_, hopSecure_);
         if (interim)
             return true;
-        if (redirect && setup_.followRedirects && !downgrade) {
+        if (follow && !downgrade) {
             hopSecure_ = leadsToSecure(pendingLocation_, hopSecure_);
             return true;
         }
