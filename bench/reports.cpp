@@ -170,14 +170,20 @@ int main()
     }
     const std::string url = "http://127.0.0.1:" + std::to_string(server.port) + "/api/video-report";
     const std::string body = CorvelaneVideo::buildReport(report);
-    const double uploadOurs = bestSeconds(3, [&] {
-        for (int i = 0; i < 100; ++i)
-            sink = CorvelaneVideo::sendReport(url, body, "2.2.0", 15000).status;
-    });
-    const double uploadPeer = bestSeconds(3, [&] {
-        for (int i = 0; i < 100; ++i)
-            bareUpload(url, body);
-    });
+    // The server's first answers are slower (its threads and caches start): they warm it for
+    // both. The rounds take turns, so that the other work on the machine weighs on both alike.
+    for (int i = 0; i < 20; ++i)
+        bareUpload(url, body);
+    const auto [uploadOurs, uploadPeer] = bestSecondsInTurn(
+        7,
+        [&] {
+            for (int i = 0; i < 100; ++i)
+                sink = CorvelaneVideo::sendReport(url, body, "2.2.0", 15000).status;
+        },
+        [&] {
+            for (int i = 0; i < 100; ++i)
+                bareUpload(url, body);
+        });
     printRatio("report-upload-100-time", uploadOurs * 1e3, "libcurl", uploadPeer * 1e3, "ms");
     return 0;
 }

@@ -19,6 +19,9 @@ SendResult sendReport(const std::string& address, const std::string& body, const
     plan.verb = "POST";
     plan.headers = u"Content-Type: text/plain; charset=utf-8";
     plan.body = &body;
+    // A POST counts as sent only when a server took it whole: 301 and 302 would turn it into a
+    // bodyless GET, so only redirects that keep the method and body are followed.
+    plan.redirects = detail::RedirectRule::SameHostKeeps;
     const detail::RequestOutcome outcome = detail::runRequest(address, version, timeoutMs, plan);
 
     SendResult result;
@@ -39,7 +42,8 @@ SendResult sendReport(const std::string& address, const std::string& body, const
         break;
     }
     result.status = outcome.status;
-    result.ok = result.status >= 200 && result.status <= 299;
+    // 303 says the report was taken and where to look at it, which nobody needs to fetch.
+    result.ok = (result.status >= 200 && result.status <= 299) || result.status == 303;
     result.message = result.ok ? "Sent. Thank you."
                                : "The server answered with an error (" + std::to_string(result.status) + ").";
     return result;

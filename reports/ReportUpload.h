@@ -17,7 +17,9 @@ struct SendResult {
 // CORVELANE_REPORT_URL when set and not empty, else the built-in address.
 std::string reportServerUrl();
 
-// TIMEOUT_MS bounds each waiting step (resolving, connecting, sending, receiving).
+// TIMEOUT_MS bounds each waiting step (resolving, connecting, sending, receiving). Sent means a
+// status from 200 to 299, or 303; only 307 and 308 to the same host are followed (http to https
+// included), with the method and the text unchanged; any other redirect is a failure.
 SendResult sendReport(const std::string& address, const std::string& body, const std::string& version, int timeoutMs);
 
 }  // namespace CorvelaneVideo

@@ -125,6 +125,9 @@ UpdateCheckResult fetchUpdateManifest(const std::string& address, const std::str
     detail::RequestPlan plan;
     plan.verb = "GET";
     plan.bodyLimit = answerLimit;
+    // A server that trickles its answer must not keep the check (and the next one the user asks
+    // for) waiting: the time-out bounds the whole request.
+    plan.wholeBound = true;
     const detail::RequestOutcome outcome = detail::runRequest(address, ownVersion, timeoutMs, plan);
 
     UpdateCheckResult result;

@@ -18,7 +18,8 @@ struct UpdateCheckResult {
 // CORVELANE_UPDATE_URL when set and not empty, else the built-in address.
 std::string updateManifestUrl();
 
-// TIMEOUT_MS bounds each waiting step.
+// TIMEOUT_MS bounds the whole request: connecting, sending, the answer and every read. Redirects
+// are followed, from http to https too, never from https to http.
 UpdateCheckResult fetchUpdateManifest(const std::string& address, const std::string& ownVersion, int timeoutMs);
 
 // Reads the manifest's "version" and "download_url" from ANSWER.

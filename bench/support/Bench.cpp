@@ -54,6 +54,17 @@ double bestSeconds(int runs, const std::function<void()>& work)
     return best;
 }
 
+std::pair<double, double> bestSecondsInTurn(int runs, const std::function<void()>& ours,
+                                            const std::function<void()>& peer)
+{
+    std::pair<double, double> best{1e300, 1e300};
+    for (int i = 0; i < runs; ++i) {
+        best.first = std::min(best.first, bestSeconds(1, ours));
+        best.second = std::min(best.second, bestSeconds(1, peer));
+    }
+    return best;
+}
+
 static double seconds(const timeval& t)
 {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace CorvelaneBench {
 
@@ -19,6 +20,11 @@ std::filesystem::path makeInput(const std::string& name, const std::string& comm
 
 // Best (lowest) wall time in seconds of RUNS calls of WORK.
 double bestSeconds(int runs, const std::function<void()>& work);
+
+// Best wall times in seconds of OURS and of PEER over RUNS rounds that call each once, in turn:
+// a change of the machine's load during the measure touches both alike.
+std::pair<double, double> bestSecondsInTurn(int runs, const std::function<void()>& ours,
+                                            const std::function<void()>& peer);
 
 // CPU time (user + system) in seconds of one call of WORK in this process.
 double cpuSeconds(const std::function<void()>& work);

@@ -82,7 +82,7 @@ BOOL WinHttpCrackUrl(LPCWSTR url, DWORD urlLength, DWORD /*flags*/, URL_COMPONEN
     if (!url || !components)
         return fail(ERROR_INVALID_PARAMETER);
     const Text text = urlLength ? Text(url, urlLength) : Text(url);
-    if (auto error = platform::net::enterNetCall("WinHttpCrackUrl", platform::utf16ToUtf8(text)))
+    if (auto error = platform::net::enterNetCall("WinHttpCrackUrl", [&] { return platform::utf16ToUtf8(text); }))
         return fail(*error);
     if (std::any_of(text.begin(), text.end(), [](char16_t c) { return c < 0x20 || c == 0x7F; }))
         return fail(ERROR_WINHTTP_INVALID_URL);

@@ -2,6 +2,7 @@
 
 #include "platform/net/detail/CallGuard.h"
 
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -23,11 +24,25 @@ SeamState& state()
     return s;
 }
 
+// Set by the first call of a test's: a program that never installs the seam keeps no log.
+std::atomic<bool> installed{false};
+
+SeamState& installedState()
+{
+    installed.store(true, std::memory_order_release);
+    return state();
+}
+
 }  // namespace
 
 namespace net {
 
-std::optional<win::DWORD> enterNetCall(std::string_view kind, std::string_view details)
+bool seamInstalled()
+{
+    return installed.load(std::memory_order_acquire);
+}
+
+std::optional<win::DWORD> enterInstalledNetCall(std::string_view kind, const std::string& details)
 {
     SeamState& s = state();
     std::lock_guard lock(s.mutex);
@@ -44,12 +59,16 @@ std::optional<win::DWORD> enterNetCall(std::string_view kind, std::string_view d
 
 std::string seamCaFile()
 {
+    if (!seamInstalled())
+        return {};
     std::lock_guard lock(state().mutex);
     return state().caFile;
 }
 
 std::optional<int> seamTimeout()
 {
+    if (!seamInstalled())
+        return std::nullopt;
     std::lock_guard lock(state().mutex);
     return state().timeout;
 }
@@ -60,8 +79,9 @@ namespace seam {
 
 void failNetCalls(const std::string& kind, int count, unsigned long errorCode)
 {
-    std::lock_guard lock(state().mutex);
-    state().failures[kind] = {count, errorCode};
+    SeamState& s = installedState();
+    std::lock_guard lock(s.mutex);
+    s.failures[kind] = {count, errorCode};
 }
 
 std::vector<std::string> netCallLog()
@@ -72,29 +92,33 @@ std::vector<std::string> netCallLog()
 
 void clearNetCallLog()
 {
-    std::lock_guard lock(state().mutex);
-    state().log.clear();
+    SeamState& s = installedState();
+    std::lock_guard lock(s.mutex);
+    s.log.clear();
 }
 
 void setNetCaFile(const std::string& pemFile)
 {
-    std::lock_guard lock(state().mutex);
-    state().caFile = pemFile;
+    SeamState& s = installedState();
+    std::lock_guard lock(s.mutex);
+    s.caFile = pemFile;
 }
 
 void setNetTimeout(std::optional<int> milliseconds)
 {
-    std::lock_guard lock(state().mutex);
-    state().timeout = milliseconds;
+    SeamState& s = installedState();
+    std::lock_guard lock(s.mutex);
+    s.timeout = milliseconds;
 }
 
 void resetNetSeam()
 {
-    std::lock_guard lock(state().mutex);
-    state().failures.clear();
-    state().log.clear();
-    state().caFile.clear();
-    state().timeout.reset();
+    SeamState& s = installedState();
+    std::lock_guard lock(s.mutex);
+    s.failures.clear();
+    s.log.clear();
+    s.caFile.clear();
+    s.timeout.reset();
     net::clearQuit();
 }
 

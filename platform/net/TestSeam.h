@@ -1,6 +1,8 @@
 // Test seam of the network layer: failures scripted per call, the call log, the certificate
 // authority of the loopback test server and a time-out in place of the callers' own. Set by tests
-// in-process (guarded by a mutex, so the request threads may read it at any time).
+// in-process (guarded by a mutex, so the request threads may read it at any time). The first call
+// of any function here but netCallLog installs the seam; until then the layer logs nothing, so a
+// program that never installs it keeps no record of its addresses.
 #pragma once
 
 #include <optional>
@@ -22,7 +24,8 @@ void clearNetCallLog();
 // system's; empty goes back to the system's.
 void setNetCaFile(const std::string& pemFile);
 
-// Every WinHttpSetTimeouts value becomes MILLISECONDS; nullopt ends that.
+// Every WinHttpSetTimeouts value, and every bound of a whole request, becomes MILLISECONDS;
+// nullopt ends that.
 void setNetTimeout(std::optional<int> milliseconds);
 
 // Back to the start: no failures, an empty log, the system's authorities, the callers' time-outs.

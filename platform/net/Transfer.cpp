@@ -24,7 +24,8 @@ CURLM* multiOf(void* p) { return static_cast<CURLM*>(p); }
 
 std::size_t headerCallback(char* data, std::size_t size, std::size_t count, void* self)
 {
-    return static_cast<Transfer*>(self)->onHeader(data, size * count);
+    // Any other count than the one handed in ends the transfer.
+    return static_cast<Transfer*>(self)->onHeader(data, size * count) ? size * count : 0;
 }
 
 std::size_t bodyCallback(char* data, std::size_t size, std::size_t count, void* self)
@@ -50,9 +51,32 @@ bool hasHeader(const std::vector<std::string>& headers, const char* name)
                        [&](const std::string& h) { return startsWithIgnoringCase(h, name); });
 }
 
+std::string headerValue(const std::string& line)
+{
+    std::size_t start = line.find(':');
+    start = start == std::string::npos ? line.size() : start + 1;
+    std::size_t end = line.size();
+    while (start < end && (line[start] == ' ' || line[start] == '\t'))
+        ++start;
+    while (end > start && (line[end - 1] == '\r' || line[end - 1] == '\n' || line[end - 1] == ' ' ||
+                           line[end - 1] == '\t'))
+        --end;
+    return line.substr(start, end - start);
+}
+
+// The scheme a Location leads to; a relative one keeps the current scheme.
+bool leadsToSecure(const std::string& location, bool secureNow)
+{
+    if (startsWithIgnoringCase(location, "https:"))
+        return true;
+    if (startsWithIgnoringCase(location, "http:"))
+        return false;
+    return secureNow;
+}
+
 }  // namespace
 
-Transfer::Transfer(const TransferSetup& setup) : setup_(setup)
+Transfer::Transfer(TransferSetup setup) : setup_(std::move(setup)), hopSecure_(setup_.secure)
 {
     easy_ = curl_easy_init();
     multi_ = curl_multi_init();
@@ -60,9 +84,12 @@ Transfer::Transfer(const TransferSetup& setup) : setup_(setup)
     if (!e || !multi_)
         return;
     curl_easy_setopt(e, CURLOPT_URL, setup_.url.c_str());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, setup_.secure ? "https" : "http");
-    // Redirects are followed as WinHTTP does by default, but never from https down to http.
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    // The allowed protocols bound the redirects too, so both schemes stay allowed: the address
+    // itself was built from the cracked parts.
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    // Redirects are followed as WinHTTP does by default (http up to https included), but never
+    // from https down to http: onHeader refuses that at any hop, this at the first.
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, setup_.followRedirects ? 1L : 0L);
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, setup_.secure ? "https" : "http,https");
     curl_easy_setopt(e, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
@@ -122,6 +149,8 @@ DWORD Transfer::send()
         return ERROR_WINHTTP_INCORRECT_HANDLE_STATE;
     started_ = true;
     lastProgress_ = std::chrono::steady_clock::now();
+    if (setup_.wholeLimit)
+        wholeDeadline_ = lastProgress_ + *setup_.wholeLimit;
     if (curl_multi_add_handle(multiOf(multi_), easyOf(easy_)) != CURLM_OK)
         return ERROR_WINHTTP_CONNECTION_ERROR;
     return drive(Until::Sent);
@@ -180,9 +209,13 @@ DWORD Transfer::drive(Until until)
     CURLM* multi = multiOf(multi_);
     while (!reached(until)) {
         if (finished_) {
-            // A redirect that was not followed (to http, or one too many) leaves its own answer.
-            if (until != Until::Body && pendingStatus_ != 0 &&
-                (result_ == CURLE_UNSUPPORTED_PROTOCOL || result_ == CURLE_TOO_MANY_REDIRECTS)) {
+            // A redirect that was not followed (to http, one too many, or one curl passed over)
+            // leaves its own answer.
+            const bool redirectPending = pendingStatus_ / 100 == 3 && !pendingLocation_.empty();
+            if (until != Until::Body && redirectPending &&
+                (result_ == CURLE_UNSUPPORTED_PROTOCOL || result_ == CURLE_TOO_MANY_REDIRECTS ||
+                 result_ == CURLE_OK)) {
+                location_ = pendingLocation_;
                 status_ = pendingStatus_;
                 headersDone_ = true;
                 continue;
@@ -192,7 +225,7 @@ DWORD Transfer::drive(Until until)
         if (quitting())
             return ERROR_WINHTTP_OPERATION_CANCELLED;
         const auto now = std::chrono::steady_clock::now();
-        if (now - lastProgress_ > currentLimit())
+        if (now - lastProgress_ > currentLimit() || (wholeDeadline_ && now >= *wholeDeadline_))
             return ERROR_WINHTTP_TIMEOUT;
         int running = 0;
         curl_multi_perform(multi, &running);
@@ -245,7 +278,7 @@ DWORD Transfer::errorOfResult() const
     }
 }
 
-std::size_t Transfer::onHeader(const char* data, std::size_t size)
+bool Transfer::onHeader(const char* data, std::size_t size)
 {
     lastProgress_ = std::chrono::steady_clock::now();
     const std::string line(data, size);
@@ -255,18 +288,26 @@ std::size_t Transfer::onHeader(const char* data, std::size_t size)
         for (std::size_t i = space == std::string::npos ? line.size() : space + 1;
              i < line.size() && line[i] >= '0' && line[i] <= '9' && pendingStatus_ < 1000; ++i)
             pendingStatus_ = pendingStatus_ * 10 + DWORD(line[i] - '0');
-        pendingLocation_ = false;
+        pendingLocation_.clear();
     } else if (startsWithIgnoringCase(line, "location:")) {
-        pendingLocation_ = true;
+        pendingLocation_ = headerValue(line);
     } else if (line == "\r\n" || line == "\n") {
         const bool interim = pendingStatus_ >= 100 && pendingStatus_ < 200;
-        const bool followed = pendingStatus_ / 100 == 3 && pendingLocation_;
-        if (!interim && !followed) {
-            status_ = pendingStatus_;
-            headersDone_ = true;
+        const bool redirect = pendingStatus_ / 100 == 3 && !pendingLocation_.empty();
+        const bool follow = redirect && setup_.followRedirects;
+        const bool downgrade = follow && hopSecure_ && !leadsToSecure(pendingLocation_, hopSecure_);
+        if (interim)
+            return true;
+        if (follow && !downgrade) {
+            hopSecure_ = leadsToSecure(pendingLocation_, hopSecure_);
+            return true;
         }
+        status_ = pendingStatus_;
+        location_ = pendingLocation_;
+        headersDone_ = true;
+        return !downgrade;
     }
-    return size;
+    return true;
 }
 
 std::size_t Transfer::onBody(const char* data, std::size_t size)

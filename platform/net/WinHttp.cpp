@@ -44,7 +44,7 @@ struct Connection final : NetHandle {
 };
 
 struct Request final : NetHandle {
-    TransferSetup setup;
+    TransferSetup setup;  // moved into the transfer when the request is sent
     std::unique_ptr<Transfer> transfer;
     bool received = false;
 };
@@ -139,6 +139,22 @@ std::vector<std::string> splitHeaders(std::u16string_view text)
     return headers;
 }
 
+BOOL queryLocation(const Transfer& transfer, WCHAR* buffer, DWORD& bufferLength)
+{
+    if (transfer.location().empty())
+        return fail(ERROR_WINHTTP_HEADER_NOT_FOUND);
+    const std::u16string value = platform::utf8ToUtf16(transfer.location());
+    const DWORD needed = static_cast<DWORD>((value.size() + 1) * sizeof(WCHAR));
+    if (!buffer || bufferLength < needed) {
+        bufferLength = needed;
+        return fail(ERROR_INSUFFICIENT_BUFFER);
+    }
+    std::copy(value.begin(), value.end(), buffer);
+    buffer[value.size()] = 0;
+    bufferLength = needed - sizeof(WCHAR);
+    return succeed();
+}
+
 }  // namespace
 
 }  // namespace win
@@ -160,7 +176,7 @@ HINTERNET WinHttpOpen(LPCWSTR agent, DWORD accessType, LPCWSTR, LPCWSTR, DWORD f
 {
     CallGuard guard;
     const std::string agentText = narrow(agent);
-    if (auto error = enterNetCall("WinHttpOpen", agentText + " access=" + std::to_string(accessType))) {
+    if (auto error = enterNetCall("WinHttpOpen", [&] { return agentText + " access=" + std::to_string(accessType); })) {
         SetLastError(*error);
         return nullptr;
     }
@@ -182,8 +198,10 @@ HINTERNET WinHttpOpen(LPCWSTR agent, DWORD accessType, LPCWSTR, LPCWSTR, DWORD f
 BOOL WinHttpSetTimeouts(HINTERNET handle, int resolveTimeout, int connectTimeout, int sendTimeout, int receiveTimeout)
 {
     CallGuard guard;
-    enterNetCall("WinHttpSetTimeouts", std::to_string(resolveTimeout) + " " + std::to_string(connectTimeout) + " " +
-                                           std::to_string(sendTimeout) + " " + std::to_string(receiveTimeout));
+    enterNetCall("WinHttpSetTimeouts", [&] {
+        return std::to_string(resolveTimeout) + " " + std::to_string(connectTimeout) + " " +
+               std::to_string(sendTimeout) + " " + std::to_string(receiveTimeout);
+    });
     Session* session = handleOf<Session>(handle);
     if (!session)
         return FALSE;
@@ -197,7 +215,7 @@ HINTERNET WinHttpConnect(HINTERNET handle, LPCWSTR serverName, INTERNET_PORT ser
 {
     CallGuard guard;
     const std::string host = narrow(serverName);
-    if (auto error = enterNetCall("WinHttpConnect", host + " " + std::to_string(serverPort))) {
+    if (auto error = enterNetCall("WinHttpConnect", [&] { return host + " " + std::to_string(serverPort); })) {
         SetLastError(*error);
         return nullptr;
     }
@@ -224,7 +242,7 @@ HINTERNET WinHttpOpenRequest(HINTERNET handle, LPCWSTR verb, LPCWSTR objectName,
     const std::string verbText = verb ? narrow(verb) : "GET";
     const std::string path = objectName && *objectName ? narrow(objectName) : "/";
     const bool secure = flags & WINHTTP_FLAG_SECURE;
-    if (auto error = enterNetCall("WinHttpOpenRequest", verbText + " " + path + (secure ? " secure" : ""))) {
+    if (auto error = enterNetCall("WinHttpOpenRequest", [&] { return verbText + " " + path + (secure ? " secure" : ""); })) {
         SetLastError(*error);
         return nullptr;
     }
@@ -258,7 +276,7 @@ BOOL WinHttpSendRequest(HINTERNET handle, LPCWSTR headers, DWORD headersLength, 
                         DWORD optionalLength, DWORD totalLength, DWORD_PTR)
 {
     CallGuard guard;
-    if (auto error = enterNetCall("WinHttpSendRequest", std::to_string(optionalLength) + " bytes"))
+    if (auto error = enterNetCall("WinHttpSendRequest", [&] { return std::to_string(optionalLength) + " bytes"; }))
         return fail(*error);
     Request* request = handleOf<Request>(handle);
     if (!request)
@@ -273,7 +291,7 @@ BOOL WinHttpSendRequest(HINTERNET handle, LPCWSTR headers, DWORD headersLength, 
     if (platform::net::quitting())
         return fail(ERROR_WINHTTP_OPERATION_CANCELLED);
     request->setup.body.assign(static_cast<const char*>(optional), optionalLength);
-    request->transfer = std::make_unique<Transfer>(request->setup);
+    request->transfer = std::make_unique<Transfer>(std::move(request->setup));
     if (const DWORD error = request->transfer->send())
         return fail(error);
     return succeed();
@@ -299,15 +317,18 @@ BOOL WinHttpQueryHeaders(HINTERNET handle, DWORD infoLevel, LPCWSTR name, LPVOID
                          LPDWORD index)
 {
     CallGuard guard;
-    enterNetCall("WinHttpQueryHeaders", std::to_string(infoLevel));
+    enterNetCall("WinHttpQueryHeaders", [&] { return std::to_string(infoLevel); });
     Request* request = handleOf<Request>(handle);
     if (!request)
         return FALSE;
-    if (infoLevel != (WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER) || name || index || !buffer ||
-        !bufferLength)
+    const bool location = infoLevel == WINHTTP_QUERY_LOCATION;
+    if ((!location && infoLevel != (WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER)) || name || index ||
+        !bufferLength || (!buffer && !location))
         return fail(ERROR_INVALID_PARAMETER);
     if (!request->received)
         return fail(ERROR_WINHTTP_INCORRECT_HANDLE_STATE);
+    if (location)
+        return queryLocation(*request->transfer, static_cast<WCHAR*>(buffer), *bufferLength);
     if (*bufferLength < sizeof(DWORD)) {
         *bufferLength = sizeof(DWORD);
         return fail(ERROR_INSUFFICIENT_BUFFER);
@@ -322,7 +343,7 @@ BOOL WinHttpReadData(HINTERNET handle, LPVOID buffer, DWORD toRead, LPDWORD read
     CallGuard guard;
     if (read)
         *read = 0;
-    if (auto error = enterNetCall("WinHttpReadData", std::to_string(toRead)))
+    if (auto error = enterNetCall("WinHttpReadData", [&] { return std::to_string(toRead); }))
         return fail(*error);
     Request* request = handleOf<Request>(handle);
     if (!request)
@@ -335,6 +356,22 @@ BOOL WinHttpReadData(HINTERNET handle, LPVOID buffer, DWORD toRead, LPDWORD read
         return fail(ERROR_WINHTTP_OPERATION_CANCELLED);
     if (const DWORD error = request->transfer->read(buffer, toRead, *read))
         return fail(error);
+    return succeed();
+}
+
+BOOL WinHttpSetOption(HINTERNET handle, DWORD option, LPVOID buffer, DWORD bufferLength)
+{
+    CallGuard guard;
+    enterNetCall("WinHttpSetOption", [&] { return std::to_string(option); });
+    Request* request = handleOf<Request>(handle);
+    if (!request)
+        return FALSE;
+    if (option != WINHTTP_OPTION_DISABLE_FEATURE || !buffer || bufferLength != sizeof(DWORD) ||
+        *static_cast<const DWORD*>(buffer) != WINHTTP_DISABLE_REDIRECTS)
+        return fail(ERROR_INVALID_PARAMETER);
+    if (request->transfer)
+        return fail(ERROR_WINHTTP_INCORRECT_HANDLE_STATE);
+    request->setup.followRedirects = false;
     return succeed();
 }
 
@@ -359,3 +396,20 @@ BOOL WinHttpCloseHandle(HINTERNET handle)
 }
 
 }  // namespace win
+
+bool platform::net::boundWholeRequest(win::HINTERNET handle, int milliseconds)
+{
+    using namespace win;
+    CallGuard guard;
+    enterNetCall("boundWholeRequest", [&] { return std::to_string(milliseconds); });
+    Request* request = handleOf<Request>(handle);
+    if (!request)
+        return false;
+    if (request->transfer) {
+        SetLastError(ERROR_WINHTTP_INCORRECT_HANDLE_STATE);
+        return false;
+    }
+    request->setup.wholeLimit = limit(milliseconds);
+    SetLastError(ERROR_SUCCESS);
+    return true;
+}

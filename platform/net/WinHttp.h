@@ -1,7 +1,8 @@
 // The WinHTTP calls the problem report and the update check make, over libcurl. Synchronous
 // only: each call blocks its thread, and a handle belongs to the thread that uses it (never the
 // GUI thread). Only http and https, HTTP/1.1, TLS 1.2 or newer with the certificate always
-// verified, no redirect from https to http, proxies from the usual environment variables.
+// verified, redirects followed unless a request turns them off (http to https included, never
+// from https to http), proxies from the usual environment variables.
 #pragma once
 
 #include "platform/text/WinTypes.h"
@@ -26,7 +27,10 @@ constexpr INTERNET_PORT INTERNET_DEFAULT_HTTPS_PORT = 443;
 constexpr DWORD WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY = 4;
 constexpr DWORD WINHTTP_FLAG_SECURE = 0x00800000;
 constexpr DWORD WINHTTP_QUERY_STATUS_CODE = 19;
+constexpr DWORD WINHTTP_QUERY_LOCATION = 33;
 constexpr DWORD WINHTTP_QUERY_FLAG_NUMBER = 0x20000000;
+constexpr DWORD WINHTTP_OPTION_DISABLE_FEATURE = 63;
+constexpr DWORD WINHTTP_DISABLE_REDIRECTS = 0x00000002;
 constexpr DWORD WINHTTP_ADDREQ_FLAG_ADD = 0x20000000;
 
 inline constexpr LPCWSTR WINHTTP_NO_PROXY_NAME = nullptr;
@@ -94,7 +98,12 @@ BOOL WinHttpSendRequest(HINTERNET request, LPCWSTR headers, DWORD headersLength,
                         DWORD optionalLength, DWORD totalLength, DWORD_PTR context);
 // Waits for the final answer's status line and headers.
 BOOL WinHttpReceiveResponse(HINTERNET request, LPVOID reserved);
-// Only WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER into a DWORD.
+// Only WINHTTP_OPTION_DISABLE_FEATURE with WINHTTP_DISABLE_REDIRECTS (a DWORD) on a request not
+// yet sent: a redirect answer is then the final answer.
+BOOL WinHttpSetOption(HINTERNET handle, DWORD option, LPVOID buffer, DWORD bufferLength);
+// WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER into a DWORD, or WINHTTP_QUERY_LOCATION
+// as zero-terminated UTF-16 (BUFFER_LENGTH in bytes; on success the bytes without the zero, too
+// small gives ERROR_INSUFFICIENT_BUFFER and the bytes needed, none ERROR_WINHTTP_HEADER_NOT_FOUND).
 BOOL WinHttpQueryHeaders(HINTERNET request, DWORD infoLevel, LPCWSTR name, LPVOID buffer,
                          LPDWORD bufferLength, LPDWORD index);
 // Up to TO_READ bytes of the body; 0 bytes at its end.
@@ -102,3 +111,13 @@ BOOL WinHttpReadData(HINTERNET request, LPVOID buffer, DWORD toRead, LPDWORD rea
 BOOL WinHttpCloseHandle(HINTERNET handle);
 
 }  // namespace win
+
+namespace platform::net {
+
+// WinHTTP bounds each waiting step only. This bounds a request not yet sent as a whole: once
+// MILLISECONDS have passed since its WinHttpSendRequest began, each of its calls that would wait
+// (the send, the answer, a read) fails with ERROR_WINHTTP_TIMEOUT. A build on WinHTTP itself
+// keeps the same promise with the asynchronous mode and a timer that closes the request.
+bool boundWholeRequest(win::HINTERNET request, int milliseconds);
+
+}  // namespace platform::net

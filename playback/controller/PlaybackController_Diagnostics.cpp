@@ -65,6 +65,19 @@ std::string localTimeText()
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
 }
 
+// The log is a Windows text file: every line feed reaches it as CR LF, the one ending the line too.
+std::string withCrLf(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size() + 2);
+    for (char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
 }  // namespace
 
 PlaybackController::TimePoint PlaybackController::diagnosticsNow() const
@@ -82,7 +95,7 @@ void PlaybackController::appendSeekLog(const std::string& text)
     const std::u16string file = platform::wideToUtf16(seekLogPath);
     if (platform::utf16ToWide(file) != seekLogPath)
         return;
-    const std::string line = localTimeText() + "\t" + text + "\n";
+    const std::string line = withCrLf(localTimeText() + "\t" + text + "\n");
     // _wfopen shares the file for reading and writing with other openers.
     FILE* out = win::_wfopen(file.c_str(), u"ab");
     if (!out)

@@ -116,6 +116,9 @@ ReportDialog::ReportDialog(const ProblemReport& record, QWidget* parent)
 
     statusLabel = new QLabel(this);
     statusLabel->setObjectName(QStringLiteral("hint"));
+    // The sentences are longer than the dialog is wide in several languages (the save message
+    // ends with the address the user needs): they wrap instead of losing their end.
+    statusLabel->setWordWrap(true);
     layout->addWidget(statusLabel);
 
     auto* row = new QHBoxLayout;

@@ -35,7 +35,7 @@ constexpr std::size_t timePrefix = 20;  // "YYYY-MM-DD HH:MM:SS" and the tab
 // The late pictures beside them depend on the machine's load.
 const std::string threeDropouts = "the playback stuttered: 3 sound dropouts, ";
 
-// The event texts of a log file; each line's local time, tab and line feed are checked here.
+// The event texts of a log file; each line's local time, tab and CR LF are checked here.
 std::vector<std::string> readEvents(const std::filesystem::path& log)
 {
     std::ifstream in(log, std::ios::binary);
@@ -48,7 +48,9 @@ std::vector<std::string> readEvents(const std::filesystem::path& log)
         EXPECT_NE(end, std::string::npos) << "the last line has no line feed";
         if (end == std::string::npos)
             end = text.size();
-        const std::string line = text.substr(start, end - start);
+        const bool crLf = end > start && text[end - 1] == '\r';
+        EXPECT_TRUE(crLf) << "a line ends in a bare line feed: " << text.substr(start, end - start);
+        const std::string line = text.substr(start, end - start - (crLf ? 1 : 0));
         EXPECT_TRUE(line.size() >= timePrefix && std::regex_match(line.substr(0, timePrefix), stamp)) << line;
         events.push_back(line.size() >= timePrefix ? line.substr(timePrefix) : line);
         start = end + 1;

@@ -159,6 +159,79 @@ TEST_F(ReportUpload, RedirectFromHttpsToHttpIsNotFollowed)
     EXPECT_EQ(server().requestCount(), before + 1) << "the text went on to the plain address";
 }
 
+struct RedirectCase {
+    const char* name;
+    const char* from;    // the listener of the report address
+    unsigned status;     // of the redirect answer
+    const char* to;      // where its Location leads (see the loopback server's /moved)
+    const char* target;  // the listener the POST is sent on to, or null when it is not followed
+    unsigned finalStatus;
+    bool ok;
+};
+
+class ReportUploadRedirect : public ReportUpload, public ::testing::WithParamInterface<RedirectCase> {};
+
+// Every request the server saw is the POST with the whole text: a redirect never turns it into a
+// GET, and a report goes on only to the host it was sent to.
+TEST_P(ReportUploadRedirect, OnlyTheSameHostWithMethodAndBodyKept)
+{
+    const RedirectCase c = GetParam();
+    const std::string body = "REPORT\nthe whole text\n";
+    const std::string first = "/moved/" + std::to_string(c.status) + "/" + c.to + "/api/next";
+    const std::size_t before = server().requestCount();
+    const SendResult result = sendReport(server().url(c.from, first), body, "2.2.0", 5000);
+    EXPECT_EQ(result.ok, c.ok);
+    EXPECT_EQ(result.status, c.finalStatus);
+    EXPECT_EQ(result.message, c.ok ? std::string("Sent. Thank you.")
+                                   : "The server answered with an error (" + std::to_string(c.finalStatus) + ").");
+    const auto requests = server().requests();
+    ASSERT_EQ(requests.size(), before + (c.target ? 2 : 1));
+    EXPECT_EQ(requests[before], expectedPost(server().port(c.from), first, body));
+    if (c.target) {
+        EXPECT_EQ(requests[before + 1], expectedPost(server().port(c.target), "/api/next", body));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statuses, ReportUploadRedirect,
+    ::testing::Values(RedirectCase{"TemporaryOnTheSameServer", "good", 307, "path", "good", 200, true},
+                      RedirectCase{"PermanentOnTheSameServer", "good", 308, "path", "good", 200, true},
+                      RedirectCase{"TemporaryFromHttpToHttps", "http", 307, "good", "good", 200, true},
+                      RedirectCase{"PermanentFromHttpToHttps", "http", 308, "good", "good", 200, true},
+                      RedirectCase{"TemporaryFromHttpsToHttp", "good", 307, "http", nullptr, 307, false},
+                      RedirectCase{"PermanentToAnotherHost", "good", 308, "elsewhere", nullptr, 308, false},
+                      RedirectCase{"TemporaryWithoutLocation", "good", 307, "none", nullptr, 307, false},
+                      RedirectCase{"MovedPermanently", "good", 301, "path", nullptr, 301, false},
+                      RedirectCase{"Found", "good", 302, "path", nullptr, 302, false},
+                      RedirectCase{"FoundFromHttpToHttps", "http", 302, "good", nullptr, 302, false},
+                      RedirectCase{"SeeOtherIsTakenWithoutLookingThere", "good", 303, "path", nullptr, 303, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ReportUpload, TenRedirectsAreFollowedAndAnEleventhIsAFailure)
+{
+    for (const int hops : {10, 11}) {
+        std::string path;
+        for (int i = 0; i < hops; ++i)
+            path += "/moved/307/path";
+        path += "/api/video-report";
+        const std::size_t before = server().requestCount();
+        const SendResult result = sendReport(server().url("good", path), "x", "2.2.0", 5000);
+        EXPECT_EQ(result.ok, hops == 10) << hops;
+        EXPECT_EQ(result.status, hops == 10 ? 200u : 307u) << hops;
+        // Ten redirects and the answer, or ten redirects and the eleventh left unfollowed.
+        EXPECT_EQ(server().requestCount(), before + 11) << hops;
+    }
+}
+
+TEST_F(ReportUpload, ATricklingAnswerKeepsTheUploadWhileEachByteComesInTime)
+{
+    // The upload's time-out bounds each waiting step: a header line a second never runs into 2 s.
+    const auto start = std::chrono::steady_clock::now();
+    const SendResult result = sendReport(server().url("good", "/trickle/head/4"), "x", "2.2.0", 2000);
+    EXPECT_TRUE(result.ok) << result.message;
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3500));
+}
+
 TEST_F(ReportUpload, ProxyFromTheEnvironmentCarriesTheRequest)
 {
     ::setenv("https_proxy", ("http://127.0.0.1:" + std::to_string(server().port("proxy"))).c_str(), 1);

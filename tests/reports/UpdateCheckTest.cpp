@@ -238,6 +238,61 @@ TEST_F(UpdateFetch, ReadErrorKeepsWhatArrived)
     EXPECT_EQ(result.message, notUnderstood);
 }
 
+class UpdateFetchRedirect : public UpdateFetch, public ::testing::WithParamInterface<unsigned> {};
+
+TEST_P(UpdateFetchRedirect, FromHttpToHttpsIsFollowed)
+{
+    server().putFile("manifest.json", manifest("2.3.0"));
+    const std::string path = "/moved/" + std::to_string(GetParam()) + "/good/files/manifest.json";
+    const UpdateCheckResult result = fetchUpdateManifest(server().url("http", path), "2.2.0", 5000);
+    EXPECT_TRUE(result.ok) << result.message;
+    EXPECT_EQ(result.version, "2.3.0");
+    EXPECT_EQ(server().requests().back().rfind("GET /files/manifest.json HTTP/1.1\r\n", 0), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, UpdateFetchRedirect, ::testing::Values(301u, 302u, 303u, 307u, 308u),
+                         [](const auto& info) { return "Status" + std::to_string(info.param); });
+
+TEST_F(UpdateFetch, NoRedirectLeadsFromHttpsBackToHttp)
+{
+    server().putFile("manifest.json", manifest("2.3.0"));
+    struct Case {
+        std::string address;
+        std::size_t requests;  // those that reached the server
+    };
+    const Case cases[] = {
+        {server().url("good", "/moved/302/http/files/manifest.json"), 1},
+        {server().url("http", "/moved/302/good/moved/302/http/files/manifest.json"), 2},
+        {server().url("http", "/moved/307/good/moved/308/http/files/manifest.json"), 2},
+    };
+    for (const Case& c : cases) {
+        const std::size_t before = server().requestCount();
+        const UpdateCheckResult result = fetchUpdateManifest(c.address, "2.2.0", 5000);
+        EXPECT_FALSE(result.ok) << c.address;
+        EXPECT_NE(result.message.find("The server answered with an error (30"), std::string::npos) << result.message;
+        EXPECT_EQ(server().requestCount(), before + c.requests) << c.address;
+    }
+}
+
+// The check's time-out bounds the whole request: a server that sends a byte a second keeps it
+// no longer, whether it trickles the headers or the body.
+TEST_F(UpdateFetch, ATricklingServerKeepsTheCheckNoLongerThanItsTimeOut)
+{
+    struct Case {
+        const char* path;
+        const char* message;
+    };
+    for (const Case c : {Case{"/trickle/head/6", unreachable}, Case{"/trickle/body/6", notUnderstood}}) {
+        const auto start = std::chrono::steady_clock::now();
+        const UpdateCheckResult result = fetchUpdateManifest(server().url("good", c.path), "2.2.0", 2000);
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_FALSE(result.ok) << c.path;
+        EXPECT_EQ(result.message, c.message) << c.path;
+        EXPECT_GE(took, std::chrono::milliseconds(1900)) << c.path;
+        EXPECT_LT(took, std::chrono::milliseconds(3500)) << c.path;
+    }
+}
+
 TEST(UpdateManifestUrl, EnvironmentOverridesUnlessEmpty)
 {
     ::setenv("CORVELANE_UPDATE_URL", "", 1);

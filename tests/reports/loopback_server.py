@@ -8,6 +8,11 @@ DIR/requests/NNNNNN.bin and every proxy tunnel as a line of DIR/proxy.log. Route
   /status/NNN          answers NNN (with a short body, none for 204 and 304)
   /files/NAME          answers 200 with DIR/files/NAME, 404 without it
   /redirect/KIND/REST  answers 302 to the same server's KIND port with /REST
+  /moved/NNN/TO/REST   answers NNN with a Location by TO: "http" or "good" (that port of
+                       127.0.0.1), "elsewhere" (the good port by the name localhost), "path"
+                       (/REST alone) or "none" (no Location)
+  /trickle/head/N      sends the status line, then a short header line a second for N seconds
+  /trickle/body/N      sends the headers, then a body of N bytes one byte a second
   /hang                reads the request and never answers
   anything else        answers 200
 Ends when its parent process does.
@@ -27,7 +32,8 @@ os.makedirs(os.path.join(DIR, "files"), exist_ok=True)
 counter_lock = threading.Lock()
 counter = [0]
 ports = {}
-REASONS = {200: "OK", 204: "No Content", 302: "Found", 404: "Not Found", 503: "Service Unavailable"}
+REASONS = {200: "OK", 204: "No Content", 301: "Moved Permanently", 302: "Found", 303: "See Other",
+           307: "Temporary Redirect", 308: "Permanent Redirect", 404: "Not Found", 503: "Service Unavailable"}
 
 
 def record(raw):
@@ -69,6 +75,31 @@ def answer(conn, status, body=b"", headers=()):
     conn.sendall("\r\n".join(lines).encode("latin-1") + body)
 
 
+def moved_location(target, rest):
+    if target in ("http", "good"):
+        return "%s://127.0.0.1:%d/%s" % ("http" if target == "http" else "https", ports[target], rest)
+    if target == "elsewhere":
+        return "https://localhost:%d/%s" % (ports["good"], rest)
+    if target == "path":
+        return "/" + rest
+    return None
+
+
+def trickle(conn, part, seconds):
+    head = "HTTP/1.1 200 OK\r\n"
+    if part == "head":
+        conn.sendall(head.encode("latin-1"))
+        for i in range(seconds):
+            time.sleep(1)
+            conn.sendall(b"X-Trickle-%d: a\r\n" % i)
+        conn.sendall(b"Content-Length: 0\r\nConnection: close\r\n\r\n")
+    else:
+        conn.sendall((head + "Content-Length: %d\r\nConnection: close\r\n\r\n" % seconds).encode("latin-1"))
+        for _ in range(seconds):
+            time.sleep(1)
+            conn.sendall(b" ")
+
+
 def serve(conn, scheme):
     got = read_request(conn)
     if got is None:
@@ -91,6 +122,14 @@ def serve(conn, scheme):
         kind, _, rest = path[len("/redirect/"):].partition("/")
         target_scheme = "http" if kind == "http" else "https"
         answer(conn, 302, b"", ["Location: %s://127.0.0.1:%d/%s" % (target_scheme, ports[kind], rest)])
+    elif path.startswith("/moved/"):
+        status, _, rest = path[len("/moved/"):].partition("/")
+        target, _, rest = rest.partition("/")
+        location = moved_location(target, rest)
+        answer(conn, int(status), b"moved\n", ["Location: " + location] if location else [])
+    elif path.startswith("/trickle/"):
+        part, _, seconds = path[len("/trickle/"):].partition("/")
+        trickle(conn, part, int(seconds))
     elif path == "/hang":
         time.sleep(3600)
     else:

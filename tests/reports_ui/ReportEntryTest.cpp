@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 using namespace CorvelaneVideo;
 using CorvelaneTest::LoopbackServer;
 using CorvelaneTest::waitUntil;
@@ -244,6 +246,29 @@ TEST_F(ReportEntry, ASecondCheckWhileOneRunsDoesNothingAndEscapeStoresTheBox)
     EXPECT_FALSE(QSettings().value(settingKeys::kAutomaticUpdates, true).toBool());
     EXPECT_TRUE(catcher.opened.isEmpty());
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+}
+
+// The window's own 10 s, unshortened: a server that sends a byte a second keeps the check no
+// longer, and the next check the user asks for runs.
+TEST_F(ReportEntry, ATricklingUpdateServerIsLeftAfterTenSecondsAndTheNextCheckRuns)
+{
+    LoopbackServer& server = LoopbackServer::instance();
+    qputenv("CORVELANE_UPDATE_URL", QByteArray::fromStdString(server.url("good", "/trickle/body/30")));
+    MainWindow window;
+    const auto start = std::chrono::steady_clock::now();
+    window.checkForUpdates(true);
+    ASSERT_TRUE(waitUntil([&] { return !window.updateCheckRunning; }, 14000));
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, std::chrono::milliseconds(9500));
+    EXPECT_LT(took, std::chrono::milliseconds(12500));
+
+    server.putFile("manifest.json", same);
+    qputenv("CORVELANE_UPDATE_URL", QByteArray::fromStdString(server.url("good", "/files/manifest.json")));
+    const std::size_t before = server.requestCount();
+    window.checkForUpdates(true);
+    EXPECT_TRUE(window.updateCheckRunning);
+    ASSERT_TRUE(waitUntil([&] { return !window.updateCheckRunning; }, 5000));
+    EXPECT_EQ(server.requestCount(), before + 1);
 }
 
 TEST_F(ReportEntry, ClosingTheWindowDuringASilentCheckOnAMuteServerIsClean)

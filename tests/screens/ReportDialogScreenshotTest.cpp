@@ -1,14 +1,20 @@
 #include "tests/support/WindowTestKit.h"
 
+#include "i18n/Translate.h"
 #include "reports/dialog/ReportDialog.h"
 #include "window/theme/StyleSheet.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -50,5 +56,80 @@ TEST(ReportDialogScreen, ShowsTheMaskedText)
         QDir().mkpath(folder);
         EXPECT_TRUE(image.save(folder + "/report-dialog.png"));
     }
+    qApp->setStyleSheet(QString());
+}
+
+namespace {
+
+// The whole of the status text lies inside the label, and the label inside the dialog.
+void expectStatusShownWhole(const ReportDialog& dialog, const QString& what)
+{
+    const QLabel* label = dialog.statusLabel;
+    const QRect room = label->contentsRect();
+    const QRect needed = label->fontMetrics().boundingRect(room, int(label->alignment()) | Qt::TextWordWrap, label->text());
+    EXPECT_LE(needed.width(), room.width()) << what.toStdString() << ": " << label->text().toStdString();
+    EXPECT_LE(needed.height(), room.height()) << what.toStdString() << ": " << label->text().toStdString();
+    EXPECT_TRUE(dialog.rect().contains(label->geometry())) << what.toStdString();
+}
+
+void saveArtifact(const ReportDialog& dialog, const QString& name)
+{
+    const QImage image = QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(dialog.frameGeometry());
+    const QString folder = QStringLiteral(CORVELANE_BINARY_DIR "/test-artifacts/reports");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(image.save(folder + "/" + name + ".png"));
+}
+
+}  // namespace
+
+// At the dialog's own size, the longest status sentences of every language wrap and keep their
+// end: the English send failure, and each language's save message with the address to send to.
+TEST(ReportDialogScreen, LongStatusSentencesStayWholeInEveryLanguage)
+{
+    CorvelaneTest::startWithFreshSettings();
+    qApp->setStyle(QStringLiteral("Fusion"));
+    qApp->setStyleSheet(applicationStyleSheet());
+    // A port nobody listens on refuses at once.
+    qputenv("CORVELANE_REPORT_URL", "http://127.0.0.1:1/api/video-report");
+    const QString folder = QDir::tempPath() + QStringLiteral("/corvelane-status-line");
+    QDir().mkpath(folder);
+    ProblemReport report;
+    report.reason = "sent by the user";
+    report.version = "2.2.0";
+    for (const QString language : {"en", "uk", "pl", "de", "fr", "es"}) {
+        uiLanguage() = language;
+        ReportDialog dialog(report, nullptr);
+        dialog.move(100, 100);
+        dialog.show();
+        ASSERT_TRUE(waitUntil([&] { return dialog.isVisible(); }, 5000));
+
+        dialog.sendButton->click();
+        ASSERT_TRUE(waitUntil([&] { return !dialog.sending; }, 10000)) << language.toStdString();
+        waitUntil([] { return false; }, 200);
+        EXPECT_TRUE(dialog.statusLabel->text().startsWith(QStringLiteral("The report could not be sent")));
+        expectStatusShownWhole(dialog, language + " send failure");
+        saveArtifact(dialog, "status-send-failure-" + language);
+
+        const QString path = folder + "/report-" + language + ".txt";
+        CorvelaneTest::whenModalOpens(
+            [path](QWidget* widget) {
+                auto* fileDialog = qobject_cast<QFileDialog*>(widget);
+                ASSERT_NE(fileDialog, nullptr);
+                fileDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(path);
+                QMetaObject::invokeMethod(fileDialog, "accept", Qt::QueuedConnection);
+                QTimer::singleShot(1000, fileDialog, [fileDialog] { fileDialog->reject(); });
+            },
+            20000);
+        dialog.saveButton->click();
+        waitUntil([] { return false; }, 200);
+        EXPECT_TRUE(dialog.statusLabel->text().endsWith(QStringLiteral(CORVELANE_MAKER_HOST ".")) ||
+                    dialog.statusLabel->text().endsWith(QStringLiteral(CORVELANE_MAKER_HOST " senden.")))
+            << dialog.statusLabel->text().toStdString();
+        expectStatusShownWhole(dialog, language + " saved");
+        saveArtifact(dialog, "status-saved-" + language);
+    }
+    uiLanguage() = QStringLiteral("en");
+    qunsetenv("CORVELANE_REPORT_URL");
+    QDir(folder).removeRecursively();
     qApp->setStyleSheet(QString());
 }
