@@ -6,7 +6,6 @@
 #include "window/theme/ThemedDialogs.h"
 
 #include <QCheckBox>
-#include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -43,31 +42,16 @@ QByteArray withCrLf(const std::string& text)
     return bytes;
 }
 
-bool writeDirectly(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    const bool written = file.write(bytes) == bytes.size() && file.flush();
-    file.close();
-    if (!written || file.error() != QFileDevice::NoError) {
-        file.remove();
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 bool writeReportFile(const QString& path, const std::string& text)
 {
     const QByteArray bytes = withCrLf(text);
+    // No direct write where no temporary file can be made beside the target: emptying the old
+    // file first and failing to write it whole then loses it.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        // No temporary file can be made beside the target (a folder without write access for new
-        // files, a device): write the target itself.
-        return writeDirectly(path, bytes);
-    }
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
     // The write and the flush are checked before the rename: a commit after a failed flush
     // still renames the cut file into place and reports success.
     if (file.write(bytes) != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError) {

@@ -45,8 +45,8 @@ signals:
 };
 
 // Writes TEXT to PATH with CR LF line ends and no byte-order mark, through a temporary file
-// renamed into place; where no temporary file can be made beside it, directly. False (and no
-// cut file left) when any step failed.
+// renamed into place. False when any step failed, also where no temporary file can be made
+// beside PATH: the old file at PATH then stays as it was, and no cut file is left.
 bool writeReportFile(const QString& path, const std::string& text);
 
 }  // namespace CorvelaneVideo

@@ -1,4 +1,5 @@
 #include "tests/reports/LoopbackServer.h"
+#include "tests/support/ClosedFolder.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/WindowTestKit.h"
 
@@ -180,6 +181,27 @@ TEST_F(ReportDialogTest, AFailedWriteSaysSoAndLeavesNoCutFile)
     std::signal(SIGXFSZ, oldHandler);
 
     EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+}
+
+// Where no temporary file can be made beside the old file the save fails, and the old file stays
+// byte for byte: writing it directly instead empties it first, and a write that then fails (a
+// full disk, a read-only folder) loses it.
+TEST_F(ReportDialogTest, WhereNoTemporaryFileCanBeMadeTheOldFileStaysAsItWas)
+{
+    CorvelaneTest::TempDir folder;
+    const std::filesystem::path path = folder.path() / "report.txt";
+    const std::string old = "the report saved last week\r\n";
+    CorvelaneTest::writeText(path, old);
+    CorvelaneTest::ClosedFolder closed(folder.path());
+    if (!closed.closed())
+        GTEST_SKIP() << "no way to close a folder here";
+    EXPECT_FALSE(writeReportFile(QString::fromStdString(path.string()), "a new report\n"));
+    const std::vector<std::uint8_t> bytes = CorvelaneTest::readBytes(path);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), old);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"report.txt"});
 }
 
 TEST_F(ReportDialogTest, AnUnwritablePlaceSaysTheFileCouldNotBeWritten)
