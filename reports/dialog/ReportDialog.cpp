@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -112,7 +113,11 @@ ReportDialog::ReportDialog(const ProblemReport& record, QWidget* parent)
     row->addWidget(sendButton);
     layout->addLayout(row);
 
-    connect(descriptionEdit, &QPlainTextEdit::textChanged, this, &ReportDialog::rebuildText);
+    rebuildTimer = new QTimer(this);
+    rebuildTimer->setSingleShot(true);
+    rebuildTimer->setInterval(rebuildPauseMs);
+    connect(rebuildTimer, &QTimer::timeout, this, &ReportDialog::rebuildText);
+    connect(descriptionEdit, &QPlainTextEdit::textChanged, rebuildTimer, qOverload<>(&QTimer::start));
     connect(includeFileNamesBox, &QCheckBox::toggled, this, &ReportDialog::rebuildText);
     connect(saveButton, &QPushButton::clicked, this, &ReportDialog::saveToFile);
     connect(sendButton, &QPushButton::clicked, this, &ReportDialog::send);
@@ -122,6 +127,7 @@ ReportDialog::ReportDialog(const ProblemReport& record, QWidget* parent)
 
 void ReportDialog::rebuildText()
 {
+    rebuildTimer->stop();
     ProblemReport shown = report;
     shown.comment = descriptionEdit->toPlainText().toStdString();
     shown.includeFileNames = includeFileNamesBox->isChecked();
@@ -135,6 +141,8 @@ void ReportDialog::saveToFile()
                                                       translateUi(QStringLiteral("Text (*.txt)")));
     if (path.isEmpty())
         return;
+    if (rebuildTimer->isActive())
+        rebuildText();
     if (writeReportFile(path, reportView->toPlainText().toStdString()))
         statusLabel->setText(translateUi(QStringLiteral("Saved. You can send the file to the address on %1.").arg(QString::fromLatin1(makerHost))));
     else
@@ -148,6 +156,8 @@ void ReportDialog::send()
     sending = true;
     sendButton->setEnabled(false);
     statusLabel->setText(translateUi(QStringLiteral("Sending…")));
+    if (rebuildTimer->isActive())
+        rebuildText();
     std::string text = reportView->toPlainText().toStdString();
     std::string address = reportServerUrl();
     std::string version = report.version;
