@@ -1,7 +1,8 @@
 // The problem report's work: the tail of a 200 MB seek log against tail(1), the file-name mask
-// over a 10 MB log line by line against perl running the same expression, one report build with
-// 60 log lines of 200 bytes, and 100 uploads to the tests' loopback server against a bare libcurl
-// loop making the same requests.
+// over a 10 MB log line by line against perl running the same expression, the user-name mask
+// over 4 MiB of one occurrence after another against perl's substitution of the same rule, one
+// report build with 60 log lines of 200 bytes, and 100 uploads to the tests' loopback server
+// against a bare libcurl loop making the same requests.
 #include "bench/support/Bench.h"
 
 #include "reports/LastLines.h"
@@ -10,6 +11,7 @@
 #include "reports/ReportUpload.h"
 
 #include "platform/net/Net.h"
+#include "platform/sysinfo/TestSeam.h"
 
 #include <csignal>
 #include <curl/curl.h>
@@ -151,6 +153,20 @@ int main()
                              quote(smallLog.string()) + " > /dev/null";
     const double maskPeer = bestCommandSeconds(3, perl);
     printRatio("report-mask-10mb-log-time", maskOurs * 1e3, "perl", maskPeer * 1e3, "ms");
+
+    const std::filesystem::path names = mediaDir() / "user-names-4mib.txt";
+    std::string occurrences;
+    for (int i = 0; i < (1 << 20); ++i)
+        occurrences += "bob_";
+    std::ofstream(names, std::ios::binary) << occurrences;
+    platform::seam::SystemFacts facts;
+    facts.userName = u"bob";
+    platform::seam::setSystemFacts(facts);
+    const double userOurs = bestSeconds(3, [&] { sink = CorvelaneVideo::maskUserName(occurrences).size(); });
+    platform::seam::resetSystemFacts();
+    const double userPeer = bestCommandSeconds(
+        3, "perl -pe 's/(?<![A-Za-z0-9])bob(?![A-Za-z0-9])/<user>/g' " + quote(names.string()) + " > /dev/null");
+    printRatio("report-mask-user-4mib-time", userOurs * 1e3, "perl", userPeer * 1e3, "ms");
 
     CorvelaneVideo::ProblemReport report;
     report.version = "2.2.0";

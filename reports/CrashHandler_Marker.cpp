@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace CorvelaneVideo {
@@ -50,7 +51,43 @@ std::u16string readMarker(const fs::path& marker)
     return firstLine(std::move(bytes));
 }
 
+// "crash-" and the stamp "%04d-%02d-%02d_%02d-%02d-%02d" and ".txt", a digit at every "0".
+bool hasCrashTextName(std::u16string_view name)
+{
+    static constexpr std::u16string_view shape = u"crash-0000-00-00_00-00-00.txt";
+    if (name.size() != shape.size())
+        return false;
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        const bool matches = shape[i] == u'0' ? name[i] >= u'0' && name[i] <= u'9' : name[i] == shape[i];
+        if (!matches)
+            return false;
+    }
+    return true;
+}
+
+// Lexically, as the handler built the path: no folder of the machine is asked, so no link or
+// current folder moves the answer. A trailing separator of the folder does not count.
+fs::path normalFolder(const fs::path& folder)
+{
+    fs::path normal = folder.lexically_normal();
+    if (!normal.has_filename() && normal.has_relative_path())
+        normal = normal.parent_path();
+    return normal;
+}
+
 }  // namespace
+
+bool isCrashTextPath(const std::wstring& dataFolder, const std::wstring& path)
+{
+    if (path.empty() || dataFolder.empty())
+        return false;
+    const fs::path text = platform::pathFromWide(path).lexically_normal();
+    if (!hasCrashTextName(platform::pathToUtf16(text.filename())) ||
+        text.parent_path() != normalFolder(platform::pathFromWide(dataFolder)))
+        return false;
+    std::error_code error;
+    return fs::symlink_status(text, error).type() == fs::file_type::regular;
+}
 
 std::wstring takePendingCrashReport(const std::wstring& dataFolder)
 {

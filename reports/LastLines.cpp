@@ -20,7 +20,7 @@ public:
         const std::u16string name = platform::wideToUtf16(path);
         handle_ = win::CreateFileW(reinterpret_cast<win::LPCWSTR>(name.c_str()), win::GENERIC_READ,
                                    win::FILE_SHARE_READ | win::FILE_SHARE_WRITE, nullptr, win::OPEN_EXISTING,
-                                   win::FILE_ATTRIBUTE_NORMAL, nullptr);
+                                   win::FILE_ATTRIBUTE_NORMAL | win::FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     }
     ~OpenedFile()
     {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdio>
+#include <vector>
 
 namespace CorvelaneVideo {
 
@@ -69,6 +70,32 @@ bool matchInRun(std::string_view text, std::size_t start, std::size_t end, FileN
     return false;
 }
 
+// Calls FOUND with the start of every occurrence of NAME in TEXT, overlapping ones too, in
+// increasing order: Knuth, Morris and Pratt's search, linear in the text and the name.
+template <typename Found>
+void forEachOccurrence(std::string_view text, std::string_view name, Found&& found)
+{
+    // border[i]: the length of the longest proper prefix of name[0, i] that is also its suffix.
+    std::vector<std::size_t> border(name.size(), 0);
+    for (std::size_t i = 1, length = 0; i < name.size(); ++i) {
+        while (length > 0 && name[i] != name[length])
+            length = border[length - 1];
+        if (name[i] == name[length])
+            ++length;
+        border[i] = length;
+    }
+    for (std::size_t i = 0, matched = 0; i < text.size(); ++i) {
+        while (matched > 0 && text[i] != name[matched])
+            matched = border[matched - 1];
+        if (text[i] == name[matched])
+            ++matched;
+        if (matched == name.size()) {
+            found(i + 1 - name.size());
+            matched = border[matched - 1];
+        }
+    }
+}
+
 bool isMaskedExtension(std::string_view extension)
 {
     std::string lower(extension);
@@ -101,22 +128,34 @@ std::string maskUserName(std::string text)
     if (name.size() < 3)
         return text;
     static constexpr std::string_view replacement = "<user>";
+    // Built anew from left to right, so that the cost grows with the text and not with the number
+    // of occurrences times its length (replacing in place moves the whole tail each time). The
+    // occurrences are taken as a left-to-right search of the text being reworked meets them: one
+    // starts behind the previous one, and the byte before it is the ">" of a "<user>" put there
+    // right before it.
+    std::string out;
+    std::size_t copied = 0;
     std::size_t position = 0;
-    while (position + name.size() <= text.size()) {
-        const std::size_t found = text.find(name, position);
-        if (found == std::string::npos)
-            break;
+    std::size_t replacedEnd = std::string::npos;
+    forEachOccurrence(text, name, [&](std::size_t found) {
+        if (found < position)
+            return;
         const std::size_t after = found + name.size();
-        const bool standsAlone = (found == 0 || !isAsciiLetterOrDigit(text[found - 1])) &&
-                                 (after == text.size() || !isAsciiLetterOrDigit(text[after]));
-        if (standsAlone) {
-            text.replace(found, name.size(), replacement);
-            position = found + replacement.size();
-        } else {
-            position = after;
+        const bool clearBefore = found == 0 || found == replacedEnd || !isAsciiLetterOrDigit(text[found - 1]);
+        const bool clearAfter = after == text.size() || !isAsciiLetterOrDigit(text[after]);
+        if (clearBefore && clearAfter) {
+            if (out.empty())
+                out.reserve(text.size() + text.size() / 2);
+            out.append(text, copied, found - copied).append(replacement);
+            copied = after;
+            replacedEnd = after;
         }
-    }
-    return text;
+        position = after;
+    });
+    if (copied == 0)
+        return text;
+    out.append(text, copied, std::string::npos);
+    return out;
 }
 
 std::string maskFileNames(std::string_view text)

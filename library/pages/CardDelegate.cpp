@@ -3,6 +3,7 @@
 #include "library/pages/LibraryCards.h"
 #include "window/theme/ThemeColors.h"
 
+#include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
@@ -70,6 +71,10 @@ void paintResumeBar(QPainter* painter, const QRect& slot, double progress)
 
 QPixmap loadCardPicture(const QString& path, qreal devicePixelRatio)
 {
+    // Posters and cache names lie in folders outside the program's control: opening a FIFO or a
+    // device there would hold the GUI thread, so the type is read first, without opening.
+    if (!QFileInfo(path).isFile())
+        return {};
     // Posters can be far larger than any card.
     QImageReader reader(path);
     const QSize slot = largeCard.slot * devicePixelRatio;

@@ -10,7 +10,7 @@
 namespace CorvelaneVideo {
 
 // The picture of a card read from PATH, at most the large slot's size at DEVICEPIXELRATIO; a
-// null picture when it cannot be read.
+// null picture when it cannot be read or is no regular file (links followed).
 QPixmap loadCardPicture(const QString& path, qreal devicePixelRatio);
 
 class CardDelegate : public QStyledItemDelegate {

@@ -10,6 +10,8 @@
 #include "platform/files/MountPoints.h"
 #include "platform/text/Unicode.h"
 
+#include <functional>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -51,6 +53,26 @@ private:
 bool stopped(const std::atomic<bool>* stop)
 {
     return stop && stop->load();
+}
+
+std::mutex probeHookMutex;
+std::function<void(const std::filesystem::path&)> probeHook;
+
+void afterProbe(const std::filesystem::path& file)
+{
+    std::lock_guard lock(probeHookMutex);
+    if (probeHook)
+        probeHook(file);
+}
+
+// A file that is being written fails its probe for as long as the writer is at it: when its size
+// or write time moved during the probe (or it vanished meanwhile, as a save by rename does for a
+// moment), the failure proves nothing about the file it will be.
+bool changedWhileProbed(const std::filesystem::path& file, const platform::FileWriteStamp& before)
+{
+    std::error_code error;
+    const platform::FileWriteStamp after = platform::fileWriteStamp(file, error);
+    return error || after != before;
 }
 
 std::string withSeparator(std::string path)
@@ -128,10 +150,14 @@ void FolderScan::visitFile(const std::filesystem::path& file)
         ++counts.unchanged;
         return;
     }
+    const platform::FileWriteStamp before = platform::fileWriteStamp(file, error);
     const MediaInfo info = probeMedia(file, false);
+    afterProbe(file);
     const StreamInfo* video = firstVideoStream(info);
     if (!info.error.empty() || !video) {
-        seen.erase(key);
+        // Its row and play state stay until a scan finds the file settled.
+        if (error || !changedWhileProbed(file, before))
+            seen.erase(key);
         ++counts.failed;
         return;
     }
@@ -167,6 +193,14 @@ void FolderScan::removeUnseen()
 }
 
 }  // namespace
+
+namespace seam {
+void afterScanProbe(std::function<void(const std::filesystem::path&)> hook)
+{
+    std::lock_guard lock(probeHookMutex);
+    probeHook = std::move(hook);
+}
+}  // namespace seam
 
 ScanResult scanFolder(LibraryDatabase& database, const std::filesystem::path& folder,
                       const std::atomic<bool>* stop)

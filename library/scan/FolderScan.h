@@ -7,12 +7,21 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 
 namespace CorvelaneVideo {
 
 class LibraryDatabase;
 
+// A file whose probe fails is dropped from the library, unless its size or write time changed
+// while it was probed: a file being written keeps its row and counts as failed.
 ScanResult scanFolder(LibraryDatabase& database, const std::filesystem::path& folder,
                       const std::atomic<bool>* stop);
+
+namespace seam {
+// Called on the scan thread right after each probe, with the file probed, before the probe's
+// result is judged: the place of a writer that changes the file during the probe. Empty ends that.
+void afterScanProbe(std::function<void(const std::filesystem::path&)> hook);
+}  // namespace seam
 
 }  // namespace CorvelaneVideo

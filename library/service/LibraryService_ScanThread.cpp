@@ -9,8 +9,10 @@
 #include "platform/text/Paths.h"
 #include "platform/threads/WinThreads.h"
 
+#include "platform/files/RegularFile.h"
+
+#include <QBuffer>
 #include <QImage>
-#include <QSaveFile>
 
 namespace CorvelaneVideo {
 
@@ -19,17 +21,17 @@ namespace {
 constexpr int thumbnailWidth = 320;
 constexpr int thumbnailHeight = 180;
 
-// Written beside its place and renamed over it, so that a page never loads half a picture.
+// Written beside its place and renamed over it, so that a page never loads half a picture and a
+// link at the cache name (the data folder is outside the program's control) is replaced, never
+// written through.
 bool saveThumbnail(const QImage& image, const QString& path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "BMP"))
         return false;
-    if (!image.save(&file, "BMP")) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return platform::replaceFile(platform::pathFromUtf8(path.toStdString()), bytes.constData(),
+                                 static_cast<std::size_t>(bytes.size()));
 }
 
 }  // namespace

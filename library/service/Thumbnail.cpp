@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -44,6 +45,16 @@ bool waitForFrame(VideoDecoder& decoder, std::chrono::milliseconds limit, const 
         std::this_thread::sleep_for(pollInterval);
     }
     return !stopped(stop) && decoder.frontFrame();
+}
+
+// Opening a FIFO blocks until a writer comes, and neither the stop flag nor FFmpeg's interrupt
+// callback can end that open: an item whose file became a FIFO or a device would hold the scan
+// thread, and the close that joins it, for ever. Its type is read without opening it (links
+// followed, as the scan follows them).
+bool isRegularFile(const std::filesystem::path& path)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error);
 }
 
 bool hasPicture(const VideoFrame& frame)
@@ -86,7 +97,7 @@ double thumbnailTargetTime(double duration)
 bool grabThumbnail(const std::filesystem::path& path, double duration, int width, int height, QImage& image,
                    const std::atomic<bool>* stop)
 {
-    if (width < 1 || height < 1)
+    if (width < 1 || height < 1 || !isRegularFile(path))
         return false;
     VideoDecoder decoder;
     decoder.setHardwareMode(0);

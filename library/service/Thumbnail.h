@@ -14,6 +14,7 @@ namespace CorvelaneVideo {
 // 10 % of a duration above 60 s, else 30 % of it (never below 0).
 double thumbnailTargetTime(double duration);
 
+// Only a regular file is opened (links followed); anything else gives false at once.
 bool grabThumbnail(const std::filesystem::path& path, double duration, int width, int height, QImage& image,
                    const std::atomic<bool>* stop);
 

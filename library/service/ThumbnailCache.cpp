@@ -1,11 +1,14 @@
 #include "library/service/ThumbnailCache.h"
 
+#include "platform/files/RegularFile.h"
+#include "platform/text/Paths.h"
+
 #include <QCryptographicHash>
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <array>
+#include <cstdio>
+#include <cstring>
 
 namespace CorvelaneVideo {
 
@@ -15,9 +18,20 @@ constexpr std::array<const char*, 3> ownPosterSuffixes = {"-poster.jpg", ".jpg",
 constexpr std::array<const char*, 6> folderPosterNames = {"poster.jpg", "cover.jpg", "folder.jpg",
                                                           "poster.png", "cover.png", "folder.png"};
 
-QString versionFilePath(const QString& thumbsFolder)
+// The version file is outside the program's control: what stands there may be anything, of any
+// size. A version with white space around it fits many times over; anything longer is stale.
+constexpr std::size_t versionReadBound = 64;
+
+std::filesystem::path versionFilePath(const QString& thumbsFolder)
 {
-    return thumbsFolder + QStringLiteral("/version.txt");
+    return platform::pathFromUtf8((thumbsFolder + QStringLiteral("/version.txt")).toStdString());
+}
+
+// A regular file (links followed): a FIFO or a folder named like a poster is none, since the
+// pages would open it on the GUI thread.
+bool isPosterFile(const QString& candidate)
+{
+    return QFileInfo(candidate).isFile();
 }
 
 }  // namespace
@@ -38,12 +52,12 @@ QString posterImageFor(const QString& videoPath)
     const QString base = folder + QLatin1Char('/') + video.completeBaseName();
     for (const char* suffix : ownPosterSuffixes) {
         const QString candidate = base + QLatin1String(suffix);
-        if (QFileInfo::exists(candidate))
+        if (isPosterFile(candidate))
             return candidate;
     }
     for (const char* name : folderPosterNames) {
         const QString candidate = folder + QLatin1Char('/') + QLatin1String(name);
-        if (QFileInfo::exists(candidate))
+        if (isPosterFile(candidate))
             return candidate;
     }
     return {};
@@ -51,19 +65,20 @@ QString posterImageFor(const QString& videoPath)
 
 bool thumbnailCacheIsCurrent(const QString& thumbsFolder)
 {
-    QFile file(versionFilePath(thumbsFolder));
-    if (!file.open(QIODevice::ReadOnly))
+    std::FILE* file = platform::openRegularFileForReading(versionFilePath(thumbsFolder));
+    if (!file)
         return false;
-    return file.readAll().trimmed() == thumbnailCacheVersion;
+    char bytes[versionReadBound + 1];
+    const std::size_t read = std::fread(bytes, 1, sizeof bytes, file);
+    std::fclose(file);
+    return read <= versionReadBound &&
+           QByteArray(bytes, static_cast<qsizetype>(read)).trimmed() == thumbnailCacheVersion;
 }
 
 bool writeThumbnailCacheVersion(const QString& thumbsFolder)
 {
-    QSaveFile file(versionFilePath(thumbsFolder));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(thumbnailCacheVersion);
-    return file.commit();
+    return platform::replaceFile(versionFilePath(thumbsFolder), thumbnailCacheVersion,
+                                 std::strlen(thumbnailCacheVersion));
 }
 
 }  // namespace CorvelaneVideo

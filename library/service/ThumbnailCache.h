@@ -16,12 +16,16 @@ inline constexpr const char* thumbnailCacheVersion = "2";
 // and ".bmp".
 QString thumbnailFileName(const LibraryItem& item);
 
-// The first poster image beside the video that exists, or an empty text.
+// The first poster image beside the video that exists as a regular file (links followed), or an
+// empty text.
 QString posterImageFor(const QString& videoPath);
 
-// Whether the cache version file holds the current version.
+// Whether the cache version file holds the current version. Only a regular file is read (a
+// link, a FIFO or a device counts as stale, at once), and only its first bytes: a file longer
+// than a version with some white space is stale too.
 bool thumbnailCacheIsCurrent(const QString& thumbsFolder);
-// Writes the version (atomically); false when that fails.
+// Writes the version as a new file renamed into place, replacing whatever stood at its name (a
+// link is never written through); false when that fails.
 bool writeThumbnailCacheVersion(const QString& thumbsFolder);
 
 }  // namespace CorvelaneVideo

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -29,10 +30,26 @@ CrashFile createCrashFile(const char16_t* path)
     char native[4096];
     if (!path || !toNativePath(path, native, sizeof native))
         return {};
+    // Not O_EXCL: a stale file of that name must not cost the crash its files. Non-blocking, so
+    // that a FIFO put at the predictable name cannot hold the dying process; not truncated
+    // before fstat has shown a regular file, since O_TRUNC on anything else is unspecified.
     int fd = -1;
     do {
-        fd = ::open(native, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+        fd = ::open(native, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return {};
+    struct stat status {};
+    int truncated = -1;
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+        do {
+            truncated = ::ftruncate(fd, 0);
+        } while (truncated != 0 && errno == EINTR);
+    }
+    if (truncated != 0) {
+        ::close(fd);
+        return {};
+    }
     return CrashFile{fd};
 }
 

@@ -13,8 +13,9 @@ struct CrashFile {
     bool isOpen() const { return descriptor >= 0; }
 };
 
-// Creates or replaces the file at PATH (UTF-16, zero-terminated) for writing, readable by the
-// user alone; a link in its place is not followed. Not open on failure.
+// Creates the file at PATH (UTF-16, zero-terminated) for writing, readable by the user alone,
+// or empties the regular file of that name. A link in its place is not followed, and a FIFO or a
+// device is refused without blocking and left as it is. Not open on failure.
 CrashFile createCrashFile(const char16_t* path);
 // Writes all SIZE bytes; false when the system took fewer.
 bool writeCrashFile(const CrashFile& file, const void* data, std::size_t size);

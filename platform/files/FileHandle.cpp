@@ -72,7 +72,7 @@ int openDescriptor(const std::string& path, int flags)
 
 HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD /*shareMode*/,
                    void* /*securityAttributes*/, DWORD creationDisposition,
-                   DWORD /*flagsAndAttributes*/, HANDLE /*templateFile*/)
+                   DWORD flagsAndAttributes, HANDLE /*templateFile*/)
 {
     platform::detail::countCreateFile();
     int disposition = -1;
@@ -84,7 +84,8 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD /*shareMode*/,
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
-    const int fd = openDescriptor(platform::utf16ToUtf8(fileName), accessFlags(desiredAccess) | disposition);
+    const int links = (flagsAndAttributes & FILE_FLAG_OPEN_REPARSE_POINT) ? O_NOFOLLOW : 0;
+    const int fd = openDescriptor(platform::utf16ToUtf8(fileName), accessFlags(desiredAccess) | disposition | links);
     if (fd < 0) {
         setLastErrorFromErrno();
         return INVALID_HANDLE_VALUE;

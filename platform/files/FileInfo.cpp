@@ -54,6 +54,21 @@ std::int64_t fileTimeSecondsFromUnix(std::int64_t seconds, std::int64_t nanoseco
     return static_cast<std::int64_t>(whole);
 }
 
+FileWriteStamp fileWriteStamp(const std::filesystem::path& path, std::error_code& error)
+{
+    struct stat status {};
+    if (!statFollowingLinks(path, status, error))
+        return {};
+    if (!S_ISREG(status.st_mode)) {
+        error = std::make_error_code(std::errc::is_a_directory);
+        return {};
+    }
+    const __int128 ticks = (static_cast<__int128>(status.st_mtim.tv_sec) + secondsFrom1601To1970) * ticksPerSecond +
+                           status.st_mtim.tv_nsec / 100;
+    const __int128 clamped = ticks < INT64_MIN ? INT64_MIN : ticks > INT64_MAX ? INT64_MAX : ticks;
+    return {static_cast<std::int64_t>(status.st_size), static_cast<std::int64_t>(clamped)};
+}
+
 std::int64_t fileTimeSeconds(const std::filesystem::path& path, std::error_code& error)
 {
     struct stat status {};

@@ -22,4 +22,14 @@ std::int64_t fileTimeSeconds(const std::filesystem::path& path, std::error_code&
 // The same from a status record's seconds and nanoseconds since 1970 (st_mtim).
 std::int64_t fileTimeSecondsFromUnix(std::int64_t seconds, std::int64_t nanoseconds);
 
+// The size and the last-write time in 100 ns units since 1601-01-01 UTC, from one status read:
+// what tells that a file changed between two looks at it, finer than whole seconds.
+struct FileWriteStamp {
+    std::int64_t size = -1;
+    std::int64_t ticks = 0;
+    bool operator==(const FileWriteStamp&) const = default;
+};
+// ERROR set, and the default stamp, when the status cannot be read or is not a regular file's.
+FileWriteStamp fileWriteStamp(const std::filesystem::path& path, std::error_code& error);
+
 }  // namespace platform

@@ -32,6 +32,7 @@ struct SeamState {
     std::atomic<std::uint64_t> readFileCalls{0};
     std::atomic<std::uint64_t> largestRead{0};
     std::atomic<std::uint64_t> wfopenCalls{0};
+    std::atomic<std::uint64_t> regularFileOpens{0};
 };
 
 SeamState& state()
@@ -115,7 +116,7 @@ void slowReadsOf(const std::filesystem::path& path, std::chrono::milliseconds de
 FileCallCounts fileCallCounts()
 {
     return {state().createFileCalls.load(), state().readFileCalls.load(), state().largestRead.load(),
-            state().wfopenCalls.load()};
+            state().wfopenCalls.load(), state().regularFileOpens.load()};
 }
 
 void resetFileSeam()
@@ -135,6 +136,7 @@ void resetFileSeam()
     state().readFileCalls = 0;
     state().largestRead = 0;
     state().wfopenCalls = 0;
+    state().regularFileOpens = 0;
 }
 
 }  // namespace seam
@@ -225,6 +227,11 @@ void countCreateFile()
 void countWfopen()
 {
     ++state().wfopenCalls;
+}
+
+void countRegularFileOpen()
+{
+    ++state().regularFileOpens;
 }
 
 void countReadFile(std::uint64_t bytesToRead)

@@ -45,6 +45,7 @@ struct FileCallCounts {
     std::uint64_t readFile = 0;
     std::uint64_t largestRead = 0;  // the largest bytesToRead one ReadFile was asked for
     std::uint64_t wfopen = 0;
+    std::uint64_t regularFileOpens = 0;  // openRegularFileForReading and ForAppending
 };
 FileCallCounts fileCallCounts();
 

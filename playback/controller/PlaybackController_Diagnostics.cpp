@@ -6,7 +6,7 @@
 #include "playback/controller/SeekLogScope.h"
 
 #include "media/input/NetworkPath.h"
-#include "platform/files/WinFiles.h"
+#include "platform/files/RegularFile.h"
 #include "platform/text/Paths.h"
 #include "platform/text/Unicode.h"
 
@@ -96,8 +96,9 @@ void PlaybackController::appendSeekLog(const std::string& text)
     if (platform::utf16ToWide(file) != seekLogPath)
         return;
     const std::string line = withCrLf(localTimeText() + "\t" + text + "\n");
-    // _wfopen shares the file for reading and writing with other openers.
-    FILE* out = win::_wfopen(file.c_str(), u"ab");
+    // The data folder is outside the program's control: a link at the name is not followed and a
+    // FIFO does not hold the GUI thread. The file stays shared with other openers.
+    FILE* out = platform::openRegularFileForAppending(platform::pathFromUtf16(file));
     if (!out)
         return;
     std::fwrite(line.data(), 1, line.size(), out);

@@ -6,13 +6,13 @@
 #include "window/theme/ThemedDialogs.h"
 
 #include <QCheckBox>
-#include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -43,31 +43,16 @@ QByteArray withCrLf(const std::string& text)
     return bytes;
 }
 
-bool writeDirectly(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    const bool written = file.write(bytes) == bytes.size() && file.flush();
-    file.close();
-    if (!written || file.error() != QFileDevice::NoError) {
-        file.remove();
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 bool writeReportFile(const QString& path, const std::string& text)
 {
     const QByteArray bytes = withCrLf(text);
+    // No direct write where no temporary file can be made beside the target: emptying the old
+    // file first and failing to write it whole then loses it.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        // No temporary file can be made beside the target (a folder without write access for new
-        // files, a device): write the target itself.
-        return writeDirectly(path, bytes);
-    }
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
     // The write and the flush are checked before the rename: a commit after a failed flush
     // still renames the cut file into place and reports success.
     if (file.write(bytes) != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError) {
@@ -131,7 +116,11 @@ ReportDialog::ReportDialog(const ProblemReport& record, QWidget* parent)
     row->addWidget(sendButton);
     layout->addLayout(row);
 
-    connect(descriptionEdit, &QPlainTextEdit::textChanged, this, &ReportDialog::rebuildText);
+    rebuildTimer = new QTimer(this);
+    rebuildTimer->setSingleShot(true);
+    rebuildTimer->setInterval(rebuildPauseMs);
+    connect(rebuildTimer, &QTimer::timeout, this, &ReportDialog::rebuildText);
+    connect(descriptionEdit, &QPlainTextEdit::textChanged, rebuildTimer, qOverload<>(&QTimer::start));
     connect(includeFileNamesBox, &QCheckBox::toggled, this, &ReportDialog::rebuildText);
     connect(saveButton, &QPushButton::clicked, this, &ReportDialog::saveToFile);
     connect(sendButton, &QPushButton::clicked, this, &ReportDialog::send);
@@ -141,6 +130,7 @@ ReportDialog::ReportDialog(const ProblemReport& record, QWidget* parent)
 
 void ReportDialog::rebuildText()
 {
+    rebuildTimer->stop();
     ProblemReport shown = report;
     shown.comment = descriptionEdit->toPlainText().toStdString();
     shown.includeFileNames = includeFileNamesBox->isChecked();
@@ -154,6 +144,8 @@ void ReportDialog::saveToFile()
                                                       translateUi(QStringLiteral("Text (*.txt)")));
     if (path.isEmpty())
         return;
+    if (rebuildTimer->isActive())
+        rebuildText();
     if (writeReportFile(path, reportView->toPlainText().toStdString()))
         statusLabel->setText(translateUi(QStringLiteral("Saved. You can send the file to the address on %1.").arg(QString::fromLatin1(makerHost))));
     else
@@ -167,6 +159,8 @@ void ReportDialog::send()
     sending = true;
     sendButton->setEnabled(false);
     statusLabel->setText(translateUi(QStringLiteral("Sending…")));
+    if (rebuildTimer->isActive())
+        rebuildText();
     std::string text = reportView->toPlainText().toStdString();
     std::string address = reportServerUrl();
     std::string version = report.version;

@@ -154,4 +154,65 @@ TEST(CrashMarker, AFifoOrALinkInItsPlaceGivesAQuestionMarkAtOnceAndIsRemoved)
     }
 }
 
+struct CrashTextPathCase {
+    const char* name;
+    std::string path;  // under the test's folder, which holds the data folder "data"
+    bool accepted;
+};
+
+void PrintTo(const CrashTextPathCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class CrashTextPath : public ::testing::TestWithParam<CrashTextPathCase> {};
+
+// The marker could name any file, and what it names goes into a report: only a crash text the
+// handler wrote may be read.
+TEST_P(CrashTextPath, OnlyTheHandlersOwnTextsInTheDataFolderQualify)
+{
+    TempFolder folder;
+    const fs::path data = folder.path() / "data";
+    const std::string stamped = "crash-2024-03-07_21-04-59.txt";
+    fs::create_directories(data / "sub");
+    fs::create_directories(data / "crash-2024-03-07_21-05-00.txt");
+    for (const fs::path& file : {data / stamped, data / "sub" / stamped, folder.path() / stamped,
+                                 data / "crash-1.txt", data / "crash-2024-03-07_21-04-59.txt.bak",
+                                 data / "crash-2024-3-07_21-04-59.txt", folder.path() / "id_rsa"})
+        writeText(file, "text\n");
+    fs::create_symlink(folder.path() / "id_rsa", data / "crash-2024-03-07_21-04-58.txt");
+    ASSERT_EQ(::mkfifo((data / "crash-2024-03-07_21-04-57.txt").c_str(), 0600), 0);
+
+    EXPECT_EQ(CorvelaneVideo::isCrashTextPath(wide(data), wide(folder.path() / GetParam().path)), GetParam().accepted);
+    EXPECT_EQ(CorvelaneVideo::isCrashTextPath(wide(data / ""), wide(folder.path() / GetParam().path)),
+              GetParam().accepted)
+        << "with a trailing separator on the folder";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CrashTextPath,
+    ::testing::Values(CrashTextPathCase{"as_written", "data/crash-2024-03-07_21-04-59.txt", true},
+                      CrashTextPathCase{"doubled_separator", "data//crash-2024-03-07_21-04-59.txt", true},
+                      CrashTextPathCase{"normal_parent_is_the_folder", "data/sub/../crash-2024-03-07_21-04-59.txt", true},
+                      CrashTextPathCase{"in_a_subfolder", "data/sub/crash-2024-03-07_21-04-59.txt", false},
+                      CrashTextPathCase{"out_of_the_folder", "data/../crash-2024-03-07_21-04-59.txt", false},
+                      CrashTextPathCase{"beside_the_folder", "crash-2024-03-07_21-04-59.txt", false},
+                      CrashTextPathCase{"another_file", "id_rsa", false},
+                      CrashTextPathCase{"another_name", "data/crash-1.txt", false},
+                      CrashTextPathCase{"longer_name", "data/crash-2024-03-07_21-04-59.txt.bak", false},
+                      CrashTextPathCase{"short_stamp", "data/crash-2024-3-07_21-04-59.txt", false},
+                      CrashTextPathCase{"missing", "data/crash-2024-03-07_21-05-01.txt", false},
+                      CrashTextPathCase{"a_link", "data/crash-2024-03-07_21-04-58.txt", false},
+                      CrashTextPathCase{"a_fifo", "data/crash-2024-03-07_21-04-57.txt", false},
+                      CrashTextPathCase{"a_folder", "data/crash-2024-03-07_21-05-00.txt", false},
+                      CrashTextPathCase{"with_a_line_feed", "data/crash-2024-03-07_21-04-59.txt\n", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CrashTextPath, AQuestionMarkOrNothingNamesNoCrashText)
+{
+    TempFolder folder;
+    EXPECT_FALSE(CorvelaneVideo::isCrashTextPath(wide(folder.path()), L"?"));
+    EXPECT_FALSE(CorvelaneVideo::isCrashTextPath(wide(folder.path()), L""));
+}
+
 }  // namespace

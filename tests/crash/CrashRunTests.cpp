@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <ctime>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace {
@@ -232,5 +233,109 @@ TEST(CrashRun, CrashWhileThreadsLoopInTheCLibraryEndsWithinFiveSeconds)
         }
     }
 }
+
+// The stamped names ("crash-" and the local time's stamp) that a crash in the next SECONDS may
+// take, so that something can be put in their place beforehand.
+std::vector<std::string> stampedNamesAhead(const char* extension, int seconds)
+{
+    std::vector<std::string> names;
+    const std::time_t now = std::time(nullptr);
+    for (std::time_t at = now; at < now + seconds; ++at) {
+        std::tm local{};
+        localtime_r(&at, &local);
+        char name[64];
+        std::strftime(name, sizeof name, "crash-%Y-%m-%d_%H-%M-%S", &local);
+        names.push_back(std::string(name) + extension);
+    }
+    return names;
+}
+
+bool isFifo(const fs::path& path)
+{
+    std::error_code error;
+    return fs::symlink_status(path, error).type() == fs::file_type::fifo;
+}
+
+// The regular files of FOLDER whose names end in SUFFIX.
+std::vector<fs::path> regularFilesEndingIn(const fs::path& folder, const std::string& suffix)
+{
+    std::vector<fs::path> files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        if (entry.symlink_status().type() == fs::file_type::regular && entry.path().filename().string().ends_with(suffix))
+            files.push_back(entry.path());
+    }
+    return files;
+}
+
+enum class FifoAt { marker, texts, dumps };
+
+struct FifoPlace {
+    const char* name;
+    FifoAt at;
+};
+
+void PrintTo(const FifoPlace& place, std::ostream* out)
+{
+    *out << place.name;
+}
+
+class CrashFileFifo : public ::testing::TestWithParam<FifoPlace> {};
+
+// A FIFO at a crash file's name (the marker's, or the predictable stamped names) would block the
+// dying process in its open for ever: that file is left out and the FIFO left as it was, and
+// every other crash file is still written. Installation keeps only the three newest dumps, so
+// FIFOs stand at the dump names of the next three seconds only, and a start slower than that
+// tries again.
+TEST_P(CrashFileFifo, IsLeftAloneAndTheProcessStillEnds)
+{
+    const FifoAt at = GetParam().at;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        TempFolder folder;
+        std::vector<fs::path> fifos;
+        if (at == FifoAt::marker)
+            fifos.push_back(folder.path() / "crash_pending.txt");
+        const bool dumps = at == FifoAt::dumps;
+        for (const std::string& name : stampedNamesAhead(dumps ? ".dmp" : ".txt", dumps ? 3 : 60)) {
+            if (at != FifoAt::marker)
+                fifos.push_back(folder.path() / name);
+        }
+        for (const fs::path& fifo : fifos)
+            ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << fifo;
+
+        const HelperRun run = runHelper(folder.path(), {"--crash-test"}, std::chrono::seconds(20));
+        expectDiedOf(run, SIGSEGV);
+        if (HasFatalFailure())
+            return;
+        for (const fs::path& fifo : fifos)
+            EXPECT_TRUE(isFifo(fifo)) << fifo;
+
+        std::vector<fs::path> texts = regularFilesEndingIn(folder.path(), ".txt");
+        std::erase_if(texts, [](const fs::path& path) { return path.filename() == "crash_pending.txt"; });
+        const std::vector<fs::path> dumpFiles = regularFilesEndingIn(folder.path(), ".dmp");
+        const std::vector<fs::path> markers = regularFilesEndingIn(folder.path(), "crash_pending.txt");
+        if (dumps && dumpFiles.size() == 1 && !HasFailure())
+            continue;  // the crash came after the FIFOs' three seconds
+        EXPECT_EQ(dumpFiles.size(), dumps ? 0u : 1u);
+        EXPECT_EQ(texts.size(), at == FifoAt::texts ? 0u : 1u);
+        ASSERT_EQ(markers.size(), at == FifoAt::marker ? 0u : 1u);
+        for (const fs::path& text : texts)
+            EXPECT_EQ(crashTextLines(readBytes(text)).size(), 6u);
+        for (const fs::path& dump : dumpFiles)
+            EXPECT_EQ(readDumpRecords(readBytes(dump)).back().tag, "end");
+        if (at == FifoAt::texts) {
+            // The marker names the text the crash meant to write, which the FIFO kept out.
+            const std::string marker = readBytes(markers.front());
+            ASSERT_TRUE(marker.starts_with("\xEF\xBB\xBF" + folder.path().string() + "/crash-")) << marker;
+            EXPECT_TRUE(isFifo(marker.substr(3))) << marker;
+        }
+        return;
+    }
+    ADD_FAILURE() << "no crash came within the FIFOs' three seconds";
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, CrashFileFifo,
+                         ::testing::Values(FifoPlace{"marker", FifoAt::marker}, FifoPlace{"texts", FifoAt::texts},
+                                           FifoPlace{"dumps", FifoAt::dumps}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -19,8 +19,8 @@ const std::set<std::string> handlerSources = {
 };
 
 const std::set<std::string> signalSafeCalls = {
-    "open", "open64", "read", "write", "close", "clock_gettime", "syscall", "nanosleep", "sigaction", "raise",
-    "_exit", "__errno_location", "memcpy", "memmove", "memset",
+    "open", "open64", "read", "write", "close", "fstat", "fstat64", "ftruncate", "ftruncate64", "clock_gettime",
+    "syscall", "nanosleep", "sigaction", "raise", "_exit", "__errno_location", "memcpy", "memmove", "memset",
     // Called only when the stack guard finds a smashed frame; it ends the process.
     "__stack_chk_fail",
     // Type information of the map visitors: data, no call.

@@ -1,11 +1,12 @@
 // Outside text through the report masks: the user name is the input's first line, the text the
 // rest. Invariants: the file-name scanner agrees with the regular expression it replaced on texts
-// of up to 200 bytes; with file names let through only the user name changes; a text without a
-// full stop keeps every file name.
+// of up to 200 bytes; the user-name mask agrees with the in-place form it replaced; with file
+// names let through only the user name changes; a text without a full stop keeps every file name.
 #include "reports/Masking.h"
 
 #include "tests/fuzz/FuzzChecks.h"
 #include "tests/reports/RegexOracle.h"
+#include "tests/reports/UserNameOracle.h"
 
 #include "platform/sysinfo/TestSeam.h"
 #include "platform/text/Unicode.h"
@@ -32,6 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(fileMasked == text);
 
     const std::string userMasked = CorvelaneVideo::maskUserName(text);
+    // The name as the mask gets it back from the system: bad UTF-8 turned into U+FFFD, up to its
+    // first zero, and only names that fit the system's buffer.
+    const std::u16string asGiven = facts.userName->substr(0, facts.userName->find(u'\0'));
+    if (facts.userName->size() < 256)
+        require(userMasked == CorvelaneTest::oracleMaskUserName(text, platform::utf16ToUtf8(asGiven)));
     require(CorvelaneVideo::maskReportText(text, true) == userMasked);
     require(CorvelaneVideo::maskReportText(text, false) == CorvelaneVideo::maskFileNames(userMasked));
     return 0;

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
+#include <optional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -150,6 +152,71 @@ TEST_F(FolderScanTest, ATextFileNamedLikeAVideoFailsAndLeaves)
     expectCounts(scan(), 0, 0, 0, 0, 2);
     EXPECT_TRUE(stored().empty());
 }
+
+struct RewriteCase {
+    const char* name;
+    std::function<void(const fs::path&)> duringProbe;  // what a writer does while the file is probed
+    bool kept;
+};
+
+void PrintTo(const RewriteCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class FileRewrittenDuringTheScan : public FolderScanTest, public ::testing::WithParamInterface<RewriteCase> {
+protected:
+    void TearDown() override
+    {
+        seam::afterScanProbe({});
+        FolderScanTest::TearDown();
+    }
+};
+
+// A file swapped for junk that is still being written: a probe that fails while the size or the
+// write time moves under it keeps the item with its play state; once the junk stays put, the
+// next scan drops it.
+TEST_P(FileRewrittenDuringTheScan, KeepsItsItemOnlyWhileItIsBeingWritten)
+{
+    const fs::path a = addClip("a.mkv");
+    scan();
+    ASSERT_TRUE(db.setFavorite(a, true));
+    ASSERT_TRUE(db.savePlayState(a, 0.5, 1.0));
+    const LibraryItem before = *db.itemByPath(a);
+    CorvelaneTest::writeText(a, "junk");
+    seam::afterScanProbe(GetParam().duringProbe);
+    expectCounts(scan(), 0, 0, GetParam().kept ? 0 : 1, 0, 1);
+    seam::afterScanProbe({});
+    if (!GetParam().kept) {
+        EXPECT_FALSE(db.itemByPath(a));
+        return;
+    }
+    const std::optional<LibraryItem> kept = db.itemByPath(a);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->id, before.id);
+    EXPECT_TRUE(kept->favorite);
+    EXPECT_EQ(kept->last_played, before.last_played);
+    EXPECT_DOUBLE_EQ(kept->last_position, before.last_position);
+    EXPECT_GT(kept->last_position, 0.0);
+    if (fs::exists(a)) {
+        expectCounts(scan(), 0, 0, 1, 0, 1);
+        EXPECT_FALSE(db.itemByPath(a));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writers, FileRewrittenDuringTheScan,
+    ::testing::Values(
+        RewriteCase{"settled_junk", [](const fs::path&) {}, false},
+        RewriteCase{"grows", [](const fs::path& file) { CorvelaneTest::writeText(file, "junk that grew"); }, true},
+        // Within the same second and at the same size: only the finer write time tells.
+        RewriteCase{"same_size_new_time",
+                    [](const fs::path& file) {
+                        fs::last_write_time(file, fs::last_write_time(file) + std::chrono::milliseconds(1));
+                    },
+                    true},
+        RewriteCase{"vanishes", [](const fs::path& file) { fs::remove(file); }, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FolderScanTest, ARenameInLetterCaseIsANewItem)
 {

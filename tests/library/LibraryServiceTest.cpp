@@ -6,7 +6,9 @@
 #include "library/service/LibraryService.h"
 #include "library/service/Thumbnail.h"
 #include "library/service/ThumbnailCache.h"
+#include "platform/files/FileInfo.h"
 #include "platform/threads/TestSeam.h"
+#include "tests/support/Fifos.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +130,73 @@ INSTANTIATE_TEST_SUITE_P(Service, CacheVersions,
                                            VersionCase{" 2\r\n", true}, VersionCase{"", false},
                                            VersionCase{"22", false}));
 
+// The data folder is outside the program's control. What stands at the version file's name is
+// read only when it is a regular file, and only its first bytes: a FIFO would hang the start, a
+// link to /dev/zero grow it without end, a 2 GiB file delay it. Each counts as stale, and the
+// version is then written as a new file in its place: a link's target is never written.
+struct HostileVersionCase {
+    const char* name;
+    std::function<void(const fs::path& version, const fs::path& outside)> make;  // null: a FIFO
+};
+
+void PrintTo(const HostileVersionCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class HostileVersionFile : public LibraryServiceTest, public ::testing::WithParamInterface<HostileVersionCase> {};
+
+TEST_P(HostileVersionFile, CountsAsStaleAndIsReplaced)
+{
+    {
+        LibraryService service;
+        openService(service);
+        ASSERT_TRUE(service.database().upsertItem(CorvelaneTest::itemAt("/v/a.mkv")));
+        ASSERT_TRUE(service.database().setHasThumb("/v/a.mkv", true));
+    }
+    const fs::path version = dir / "thumbs" / "version.txt";
+    const fs::path outside = dir / "outside.txt";
+    CorvelaneTest::writeText(outside, "2");
+    fs::remove(version);
+    std::string outsideBefore;
+    {
+        // A reader that blocks in the FIFO's open is let go with a current version.
+        std::unique_ptr<CorvelaneTest::FifoFeeder> feeder;
+        if (GetParam().make)
+            GetParam().make(version, outside);
+        else
+            feeder = std::make_unique<CorvelaneTest::FifoFeeder>(version, "2");
+        outsideBefore = readText(outside);
+        LibraryService service;
+        openService(service);
+        feeder.reset();
+        EXPECT_FALSE(service.itemByPath("/v/a.mkv")->has_thumb);
+    }
+    EXPECT_EQ(readText(outside), outsideBefore);
+    ASSERT_EQ(fs::symlink_status(version).type(), fs::file_type::regular);
+    EXPECT_EQ(readText(version), "2");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Service, HostileVersionFile,
+    ::testing::Values(
+        HostileVersionCase{"fifo", nullptr},
+        HostileVersionCase{"link_to_a_current_version", [](const fs::path& v, const fs::path& o) { fs::create_symlink(o, v); }},
+        HostileVersionCase{"link_to_a_stale_version",
+                           [](const fs::path& v, const fs::path& o) {
+                               CorvelaneTest::writeText(o, "1");
+                               fs::create_symlink(o, v);
+                           }},
+        HostileVersionCase{"link_to_dev_zero", [](const fs::path& v, const fs::path&) { fs::create_symlink("/dev/zero", v); }},
+        HostileVersionCase{"version_and_much_white_space",
+                           [](const fs::path& v, const fs::path&) { CorvelaneTest::writeText(v, "2" + std::string(100000, ' ')); }},
+        HostileVersionCase{"two_gibibytes",
+                           [](const fs::path& v, const fs::path&) {
+                               CorvelaneTest::writeText(v, "2");
+                               fs::resize_file(v, std::uintmax_t(2) << 30);
+                           }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The version is written only once the flags were cleared; else the stale flags would stand
 // under a current version for good.
 TEST_F(LibraryServiceTest, AFailedClearLeavesTheVersionStale)
@@ -238,6 +307,55 @@ TEST_F(LibraryServiceTest, TheThumbnailPhaseSavesACachedPictureAndSignalsIt)
         EXPECT_TRUE(entry.extension() == ".bmp" || entry.filename() == "version.txt") << entry;
 }
 
+// A link at a thumbnail's cache name (the data folder is outside the program's control) is
+// replaced by the thumbnail; what it pointed at is never written.
+TEST_F(LibraryServiceTest, ALinkAtACacheNameIsReplacedNotWrittenThrough)
+{
+    const fs::path clip = addClip("library/grey30.mkv", "grey.mkv");
+    LibraryItem expected;
+    expected.path = libraryPath(clip);
+    expected.size = static_cast<std::int64_t>(fs::file_size(clip));
+    std::error_code error;
+    expected.mtime = platform::fileTimeSeconds(clip, error);
+    ASSERT_FALSE(error);
+    const fs::path precious = dir / "precious.txt";
+    CorvelaneTest::writeText(precious, "keep me");
+    LibraryService service;
+    openService(service);
+    const fs::path cacheName = dir / "thumbs" / thumbnailFileName(expected).toStdString();
+    fs::create_symlink(precious, cacheName);
+    ASSERT_TRUE(service.addFolder(videos));
+    SignalLog log(service);
+    service.rescan();
+    ASSERT_TRUE(waitUntil([&] { return !log.thumbnails.empty(); }));
+    EXPECT_EQ(readText(precious), "keep me");
+    EXPECT_EQ(fs::symlink_status(cacheName).type(), fs::file_type::regular);
+    EXPECT_EQ(QImage(qtPath(cacheName), "BMP").size(), QSize(320, 180));
+}
+
+// An item whose file became a FIFO (the scan walks only the watched folders; this one was played
+// from elsewhere): a grab that opened it would block the scan thread, and the close that joins
+// it, for ever. The next item still gets its thumbnail, and nobody opened the FIFO.
+TEST_F(LibraryServiceTest, AnItemThatBecameAFifoIsNeverOpened)
+{
+    CorvelaneTest::TempDir elsewhere;
+    CorvelaneTest::FifoFeeder fifo(elsewhere / "a.mkv", "junk");
+    const fs::path clip = addClip("library/grey30.mkv", "b.mkv");
+    LibraryService service;
+    openService(service);
+    LibraryItem played = CorvelaneTest::itemAt(libraryPath(elsewhere / "a.mkv"));
+    played.title = "a";
+    played.duration = 30.0;
+    ASSERT_TRUE(service.database().upsertItem(played));
+    ASSERT_TRUE(service.addFolder(videos));
+    SignalLog log(service);
+    service.rescan();
+    ASSERT_TRUE(waitUntil([&] { return !log.thumbnails.empty(); }));
+    EXPECT_EQ(log.thumbnails, std::vector<std::string>{libraryPath(clip)});
+    EXPECT_EQ(fifo.readersFed(), 0);
+    EXPECT_FALSE(service.itemByPath(elsewhere / "a.mkv")->has_thumb);
+}
+
 TEST_F(LibraryServiceTest, PostersAreFoundInTheirOrder)
 {
     LibraryItem item;
@@ -251,6 +369,21 @@ TEST_F(LibraryServiceTest, PostersAreFoundInTheirOrder)
         CorvelaneTest::writeText(videos / name, "image");
         EXPECT_EQ(service.thumbnailPathFor(item), qtPath(videos / name)) << name;
     }
+}
+
+// The pages open a poster on the GUI thread: a FIFO or a folder with a poster's name is none.
+TEST_F(LibraryServiceTest, AFifoOrAFolderNamedLikeAPosterIsNone)
+{
+    LibraryItem item;
+    item.path = libraryPath(videos / "Film.mkv");
+    LibraryService service;
+    openService(service);
+    CorvelaneTest::FifoFeeder fifo(videos / "Film-poster.jpg");
+    fs::create_directories(videos / "Film.jpg");
+    EXPECT_EQ(service.thumbnailPathFor(item), qtPath(dir / "thumbs") + "/" + thumbnailFileName(item));
+    CorvelaneTest::writeText(videos / "cover.jpg", "image");
+    EXPECT_EQ(service.thumbnailPathFor(item), qtPath(videos / "cover.jpg"));
+    EXPECT_EQ(fifo.readersFed(), 0);
 }
 
 // The name is the MD5 of the path bytes, then size and mtime as decimal texts, as md5sum sees it.
@@ -336,6 +469,23 @@ TEST(ThumbnailGrabbing, RefusesBadSizesFilesAndStops)
     const std::atomic<bool> stop{true};
     EXPECT_FALSE(grabThumbnail(clip, 30.0, 320, 180, image, &stop));
     EXPECT_TRUE(image.isNull());
+}
+
+// Neither the stop flag nor FFmpeg's interrupt callback can end the open of a FIFO: only regular
+// files are opened at all.
+TEST(ThumbnailGrabbing, OpensOnlyRegularFiles)
+{
+    CorvelaneTest::TempDir dir;
+    CorvelaneTest::FifoFeeder fifo(dir / "fifo.mkv", "junk");
+    const fs::path link = dir / "link.mkv";
+    fs::create_symlink(CorvelaneTest::fixture("library/grey30.mkv"), link);
+    QImage image;
+    const std::atomic<bool> stop{false};
+    EXPECT_FALSE(grabThumbnail(dir / "fifo.mkv", 30.0, 320, 180, image, &stop));
+    EXPECT_EQ(fifo.readersFed(), 0);
+    EXPECT_FALSE(grabThumbnail("/dev/zero", 30.0, 320, 180, image, &stop));
+    EXPECT_TRUE(image.isNull());
+    EXPECT_TRUE(grabThumbnail(link, 30.0, 160, 90, image, &stop)) << "a link to a video is followed";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "library/pages/CardDelegate.h"
 #include "library/pages/LibraryCards.h"
 #include "tests/pages/PagesTestKit.h"
+#include "tests/support/Fifos.h"
 #include "window/theme/ThemeColors.h"
 
 #include <QApplication>
@@ -242,4 +243,15 @@ TEST_F(CardPainting, LargePostersAreReadAtTheSlotSize)
     CorvelaneTest::writeImage(small, {100, 50}, Qt::green);
     EXPECT_EQ(loadCardPicture(QString::fromStdString(small.string()), 1.0).size(), QSize(100, 50));
     EXPECT_TRUE(loadCardPicture(QString::fromStdString((dir / "none.png").string()), 1.0).isNull());
+}
+
+// Pictures lie in folders outside the program's control: a FIFO or a folder at a picture's name
+// gives no picture, and the FIFO is never opened (that would hold the GUI thread).
+TEST_F(CardPainting, AFifoOrAFolderAtThePicturesNameGivesNoPicture)
+{
+    CorvelaneTest::FifoFeeder fifo(dir / "cover.jpg");
+    std::filesystem::create_directories(dir / "folder.jpg");
+    EXPECT_TRUE(loadCardPicture(QString::fromStdString((dir / "cover.jpg").string()), 1.0).isNull());
+    EXPECT_TRUE(loadCardPicture(QString::fromStdString((dir / "folder.jpg").string()), 1.0).isNull());
+    EXPECT_EQ(fifo.readersFed(), 0);
 }

@@ -8,6 +8,7 @@
 #include "platform/files/TestSeam.h"
 #include "platform/text/Paths.h"
 #include "tests/render/GermanNumbers.h"
+#include "tests/support/Fifos.h"
 #include "tests/support/Fixtures.h"
 
 #include <QDateTime>
@@ -138,7 +139,7 @@ protected:
     // the paced output (the playing clock moves once a period).
     void settle() { rig.run(int(40 * timingScale())); }
 
-    std::uint64_t opens() const { return platform::seam::fileCallCounts().wfopen; }
+    std::uint64_t opens() const { return platform::seam::fileCallCounts().regularFileOpens; }
 
     TempDir dir;
     std::filesystem::path log = dir / "seek.log";
@@ -212,6 +213,26 @@ TEST_F(SeekLog, APathThatCannotBeUsedLosesItsLineQuietly)
         names.push_back(platform::pathToUtf8(it->path().filename()));
     EXPECT_EQ(names, std::vector<std::string>{"folder"});
     EXPECT_TRUE(std::filesystem::is_empty(dir / "folder", ec));
+}
+
+// The data folder is outside the program's control: a link at the log's name is not written
+// through, and a FIFO there neither holds the GUI thread nor gets the lines.
+TEST_F(SeekLog, ALinkOrAFifoInItsPlaceIsLeftAsItWas)
+{
+    const std::filesystem::path target = dir / "private.txt";
+    writeText(target, "keep");
+    std::filesystem::create_symlink(target, log);
+    useLog();
+    EXPECT_TRUE(rig.open("playback/avsync4.mkv")) << rig.openError;
+    EXPECT_TRUE(std::filesystem::is_symlink(log));
+    const std::vector<std::uint8_t> kept = readBytes(target);
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "keep");
+
+    std::filesystem::remove(log);
+    FifoDrain fifo(log);
+    EXPECT_TRUE(rig.open("playback/avsync4.mkv")) << rig.openError;
+    EXPECT_EQ(fifo.bytesWritten(), 0);
+    EXPECT_EQ(std::filesystem::symlink_status(log).type(), std::filesystem::file_type::fifo);
 }
 
 TEST_F(SlowJump, OverFourSecondsTwiceOrOverEightOnceIsReportedOncePerFile)

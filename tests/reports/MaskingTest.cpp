@@ -3,6 +3,7 @@
 #include "reports/Masking.h"
 
 #include "tests/reports/RegexOracle.h"
+#include "tests/reports/UserNameOracle.h"
 
 #include "platform/sysinfo/TestSeam.h"
 #include "platform/text/Unicode.h"
@@ -97,6 +98,50 @@ TEST(FileNameMask, AgreesWithTheRegularExpression)
         }
         ASSERT_EQ(maskFileNames(text), CorvelaneTest::oracleMaskFileNames(text)) << text;
     }
+}
+
+void useUserName(const std::string& name)
+{
+    platform::seam::SystemFacts facts;
+    facts.userName = platform::utf8ToUtf16(name);
+    platform::seam::setSystemFacts(facts);
+}
+
+// Texts made of the name, pieces of it and the bytes that may stand beside it; names whose first
+// or last byte is neither a letter nor a digit, and names that overlap themselves, are where a
+// one-pass search and the search of a text reworked in place could part.
+TEST(UserNameMask, AgreesWithTheMaskThatReplacedInPlace)
+{
+    std::mt19937 random(3131);
+    const std::vector<std::string> names = {"bob", "aaa", "aba", "-ab", "ab-", "a-a", "_b_", "..x", "x..",
+                                            "abab", "J\xC3\xB6rg", "ab"};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        useUserName(name);
+        std::vector<std::string> pieces = {name, name, name.substr(0, 1), name.substr(1), name.substr(0, 2),
+                                           "a", "b", "0", "_", "-", ".", ">", " ", "\\", "\xC3\xA9"};
+        for (int i = 0; i < 5000; ++i) {
+            std::string text;
+            const int count = std::uniform_int_distribution<int>(0, 24)(random);
+            for (int k = 0; k < count; ++k)
+                text += pieces[std::uniform_int_distribution<std::size_t>(0, pieces.size() - 1)(random)];
+            ASSERT_EQ(maskUserName(text), CorvelaneTest::oracleMaskUserName(text, name)) << text;
+        }
+    }
+    platform::seam::resetSystemFacts();
+}
+
+// 64 KiB of one occurrence after another, each standing alone: the case that was quadratic.
+TEST(UserNameMask, ManyOccurrencesGiveTheSameTextAsBefore)
+{
+    useUserName("bob");
+    std::string text;
+    for (int i = 0; i < 16384; ++i)
+        text += "bob_";
+    const std::string masked = maskUserName(text);
+    EXPECT_EQ(masked, CorvelaneTest::oracleMaskUserName(text, "bob"));
+    EXPECT_EQ(masked.size(), 16384u * 7u);
+    platform::seam::resetSystemFacts();
 }
 
 TEST(FileNameMask, LongNamesAndDotlessLinesFinishInMilliseconds)

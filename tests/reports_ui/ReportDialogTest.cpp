@@ -1,4 +1,5 @@
 #include "tests/reports/LoopbackServer.h"
+#include "tests/support/ClosedFolder.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/WindowTestKit.h"
 
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -81,16 +83,52 @@ TEST_F(ReportDialogTest, FirstTextHasNoCommentAndMaskedNamesThenFollowsTheDescri
     EXPECT_FALSE(dialog.includeFileNamesBox->isChecked());
 
     dialog.descriptionEdit->setPlainText(QStringLiteral("It stopped"));
-    EXPECT_TRUE(shown(dialog).contains(QStringLiteral("COMMENT")));
+    EXPECT_TRUE(waitUntil([&] { return shown(dialog).contains(QStringLiteral("COMMENT")); }, 5000));
     EXPECT_TRUE(shown(dialog).contains(QStringLiteral("It stopped")));
     dialog.descriptionEdit->clear();
-    EXPECT_FALSE(shown(dialog).contains(QStringLiteral("COMMENT")));
+    EXPECT_TRUE(waitUntil([&] { return !shown(dialog).contains(QStringLiteral("COMMENT")); }, 5000));
 
     dialog.includeFileNamesBox->setChecked(true);
     EXPECT_TRUE(shown(dialog).contains(QStringLiteral("Holiday.mkv")));
     dialog.includeFileNamesBox->setChecked(false);
     EXPECT_FALSE(shown(dialog).contains(QStringLiteral("Holiday.mkv")));
     EXPECT_EQ(dialog.report.comment, "left over");
+}
+
+// A rebuild reads the machine and masks the whole text, so typing does not rebuild at every
+// keystroke: once typing pauses, one rebuild shows what was typed.
+TEST_F(ReportDialogTest, TypingRebuildsOnceItPauses)
+{
+    ReportDialog dialog(sampleReport(), nullptr);
+    int rebuilds = 0;
+    QObject::connect(dialog.reportView, &QPlainTextEdit::textChanged, [&] { ++rebuilds; });
+    QTest::keyClicks(dialog.descriptionEdit, QStringLiteral("It stopped at the start"));
+    EXPECT_EQ(rebuilds, 0);
+    EXPECT_FALSE(shown(dialog).contains(QStringLiteral("COMMENT")));
+    ASSERT_TRUE(waitUntil([&] { return rebuilds > 0; }, 5000));
+    EXPECT_TRUE(shown(dialog).contains(QStringLiteral("COMMENT\nIt stopped at the start\n")));
+    waitUntil([] { return false; }, 2 * ReportDialog::rebuildPauseMs);
+    EXPECT_EQ(rebuilds, 1);
+}
+
+// Save and Send right after typing, before the pause has passed, still take the text for what
+// was typed.
+TEST_F(ReportDialogTest, SaveAndSendRightAfterTypingUseTheTypedText)
+{
+    CorvelaneTest::TempDir folder;
+    const QString path = QString::fromStdString((folder.path() / "report.txt").string());
+    ReportDialog dialog(sampleReport(), nullptr);
+    saveAs(path);
+    QTest::keyClicks(dialog.descriptionEdit, QStringLiteral("saved at once"));
+    dialog.saveToFile();
+    const std::vector<std::uint8_t> saved = CorvelaneTest::readBytes(path.toStdString());
+    EXPECT_NE(std::string(saved.begin(), saved.end()).find("COMMENT\r\nsaved at once\r\n"), std::string::npos);
+
+    QTest::keyClicks(dialog.descriptionEdit, QStringLiteral(" and sent"));
+    dialog.send();
+    ASSERT_TRUE(waitUntil([&] { return !dialog.sending; }, 10000));
+    const std::string request = LoopbackServer::instance().requests().back();
+    EXPECT_NE(request.find("COMMENT\nsaved at once and sent\n"), std::string::npos);
 }
 
 TEST_F(ReportDialogTest, ADoubleClickSendsOnceAndSuccessLeavesSendDisabled)
@@ -168,6 +206,7 @@ TEST_F(ReportDialogTest, AFailedWriteSaysSoAndLeavesNoCutFile)
     const QString path = QString::fromStdString((folder.path() / "report.txt").string());
     ReportDialog dialog(sampleReport(), nullptr);
     dialog.descriptionEdit->setPlainText(QString(4000, QLatin1Char('x')));
+    ASSERT_TRUE(waitUntil([&] { return shown(dialog).contains(QStringLiteral("COMMENT")); }, 5000));
 
     rlimit previous{};
     getrlimit(RLIMIT_FSIZE, &previous);
@@ -180,6 +219,27 @@ TEST_F(ReportDialogTest, AFailedWriteSaysSoAndLeavesNoCutFile)
     std::signal(SIGXFSZ, oldHandler);
 
     EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+}
+
+// Where no temporary file can be made beside the old file the save fails, and the old file stays
+// byte for byte: writing it directly instead empties it first, and a write that then fails (a
+// full disk, a read-only folder) loses it.
+TEST_F(ReportDialogTest, WhereNoTemporaryFileCanBeMadeTheOldFileStaysAsItWas)
+{
+    CorvelaneTest::TempDir folder;
+    const std::filesystem::path path = folder.path() / "report.txt";
+    const std::string old = "the report saved last week\r\n";
+    CorvelaneTest::writeText(path, old);
+    CorvelaneTest::ClosedFolder closed(folder.path());
+    if (!closed.closed())
+        GTEST_SKIP() << "no way to close a folder here";
+    EXPECT_FALSE(writeReportFile(QString::fromStdString(path.string()), "a new report\n"));
+    const std::vector<std::uint8_t> bytes = CorvelaneTest::readBytes(path);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), old);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"report.txt"});
 }
 
 TEST_F(ReportDialogTest, AnUnwritablePlaceSaysTheFileCouldNotBeWritten)

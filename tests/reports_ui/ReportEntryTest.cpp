@@ -104,37 +104,71 @@ TEST_F(ReportEntry, NothingPlayingAndTheLastSixtySeekLogLines)
     std::filesystem::remove(std::filesystem::path(dataFolder().toStdString()) / "seek.log");
 }
 
-// The crash text is named by a marker file: only an absolute path to a regular file is read,
-// its last 20 lines, each without a leading byte-order mark.
-TEST_F(ReportEntry, TheCrashTextIsReadOnlyFromAnAbsolutePathToARegularFile)
+// The crash text is named by a marker file, which could name any file: only a crash text the
+// handler writes in the data folder is read, its last 20 lines, each without a leading
+// byte-order mark. A private file, a link to it under a crash text's name, or a FIFO there give
+// no CRASH section (and no hang).
+TEST_F(ReportEntry, TheCrashTextIsReadOnlyFromTheHandlersOwnFileInTheDataFolder)
 {
-    CorvelaneTest::TempDir folder;
+    const std::filesystem::path data = dataFolder().toStdString();
+    std::filesystem::create_directories(data);
+    CorvelaneTest::TempDir elsewhere;
     std::string crash;
     for (int i = 1; i <= 30; ++i)
         crash += (i == 25 ? "\xEF\xBB\xBF" : "") + std::string("crash line ") + std::to_string(i) + "\r\n";
-    CorvelaneTest::writeText(folder / "crash-1.txt", crash);
+    const std::filesystem::path text = data / "crash-2024-03-07_21-04-59.txt";
+    CorvelaneTest::writeText(text, crash);
     MainWindow window;
 
     SeenDialog seen;
     watchDialog(seen);
-    window.openReportDialog(QStringLiteral("crash"), QString::fromStdString((folder / "crash-1.txt").string()));
+    window.openReportDialog(QStringLiteral("crash"), QString::fromStdString(text.string()));
     EXPECT_TRUE(seen.reportText.contains(QStringLiteral("crash line 11\n")));
     EXPECT_FALSE(seen.reportText.contains(QStringLiteral("crash line 10\n")));
     EXPECT_TRUE(seen.reportText.contains(QStringLiteral("\ncrash line 25\n")));
     EXPECT_FALSE(seen.reportText.contains(QChar(0xFEFF)));
 
-    std::filesystem::create_directories(folder / "fifo-place");
-    ASSERT_EQ(CorvelaneTest::runCommand("mkfifo " + CorvelaneTest::shellQuote((folder / "pipe").string())).exitCode, 0);
-    for (const QString& path : {QStringLiteral("?"), QStringLiteral("crash-1.txt"),
-                                QString::fromStdString((folder / "pipe").string()),
-                                QString::fromStdString((folder / "fifo-place").string())}) {
+    CorvelaneTest::writeText(elsewhere / "id_rsa", "crash line: a private key\n");
+    CorvelaneTest::writeText(elsewhere / "crash-2024-03-07_21-04-59.txt", crash);
+    CorvelaneTest::writeText(data / "crash-1.txt", crash);
+    std::filesystem::create_symlink(elsewhere / "id_rsa", data / "crash-2024-03-07_21-05-00.txt");
+    std::filesystem::create_directories(data / "crash-2024-03-07_21-05-01.txt");
+    ASSERT_EQ(CorvelaneTest::runCommand("mkfifo " + CorvelaneTest::shellQuote((data / "crash-2024-03-07_21-05-02.txt").string())).exitCode, 0);
+    for (const std::string& path :
+         {std::string("?"), std::string("crash-2024-03-07_21-04-59.txt"), (elsewhere / "id_rsa").string(),
+          (elsewhere / "crash-2024-03-07_21-04-59.txt").string(), (data / "crash-1.txt").string(),
+          (data / "crash-2024-03-07_21-05-00.txt").string(), (data / "crash-2024-03-07_21-05-01.txt").string(),
+          (data / "crash-2024-03-07_21-05-02.txt").string()}) {
         SeenDialog other;
         watchDialog(other);
-        QDir::setCurrent(QString::fromStdString(folder.path().string()));
-        window.openReportDialog(QStringLiteral("crash"), path);
-        ASSERT_TRUE(other.opened) << path.toStdString();
-        EXPECT_FALSE(other.reportText.contains(QStringLiteral("crash line"))) << path.toStdString();
+        QDir::setCurrent(QString::fromStdString(data.string()));
+        window.openReportDialog(QStringLiteral("crash"), QString::fromStdString(path));
+        ASSERT_TRUE(other.opened) << path;
+        EXPECT_FALSE(other.reportText.contains(QStringLiteral("crash line"))) << path;
+        EXPECT_FALSE(other.reportText.contains(QStringLiteral("CRASH"))) << path;
     }
+    std::error_code ignored;
+    for (const char* name : {"crash-2024-03-07_21-04-59.txt", "crash-1.txt", "crash-2024-03-07_21-05-00.txt",
+                             "crash-2024-03-07_21-05-01.txt", "crash-2024-03-07_21-05-02.txt"})
+        std::filesystem::remove(data / name, ignored);
+}
+
+// A link at seek.log's name is not followed either: the LOG section would show its target.
+TEST_F(ReportEntry, ALinkAtTheSeekLogGivesNoLogSection)
+{
+    const std::filesystem::path data = dataFolder().toStdString();
+    std::filesystem::create_directories(data);
+    CorvelaneTest::TempDir elsewhere;
+    CorvelaneTest::writeText(elsewhere / "id_rsa", "secret key line\n");
+    std::filesystem::create_symlink(elsewhere / "id_rsa", data / "seek.log");
+    MainWindow window;
+    SeenDialog seen;
+    watchDialog(seen);
+    window.openReportDialog(QStringLiteral("sent by the user"), QString());
+    ASSERT_TRUE(seen.opened);
+    EXPECT_FALSE(seen.reportText.contains(QStringLiteral("secret key line")));
+    EXPECT_FALSE(seen.reportText.contains(QStringLiteral("LOG (")));
+    std::filesystem::remove(data / "seek.log");
 }
 
 TEST_F(ReportEntry, AtMostThreeOffersAndNoneWhileAnErrorShows)

@@ -5,6 +5,7 @@
 #include "i18n/Translate.h"
 #include "media/input/NetworkPath.h"
 #include "platform/text/Paths.h"
+#include "reports/CrashHandler.h"
 #include "reports/LastLines.h"
 #include "reports/ProblemReport.h"
 #include "reports/UpdateCheck.h"
@@ -15,7 +16,6 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QFileInfo>
 #include <QLabel>
 #include <QSettings>
 #include <QUrl>
@@ -28,12 +28,12 @@ namespace {
 
 constexpr int kMaxOffers = 3;
 
-// The crash text is named by a marker file, which is outside input: only an absolute path is
-// read ("?" and relative names are no crash text), and readLastLines reads regular files only,
-// with a bounded read.
-std::string crashTextAt(const QString& path)
+// The crash text is named by a marker file, which is outside input: only a crash text the
+// handler writes into the data folder is read ("?" and any other file give no crash text), and
+// readLastLines reads regular files only, without following a link, with a bounded read.
+std::string crashTextAt(const QString& dataFolder, const QString& path)
 {
-    if (path.isEmpty() || path == QStringLiteral("?") || !QFileInfo(path).isAbsolute())
+    if (!isCrashTextPath(dataFolder.toStdWString(), path.toStdWString()))
         return std::string();
     std::string text;
     for (std::string line : readLastLines(path.toStdWString(), 20)) {
@@ -154,7 +154,7 @@ void MainWindow::openReportDialog(const QString& reason, const QString& crashTex
     report.version = QCoreApplication::applicationVersion().toStdString();
     report.playback = diagnosticsText().toStdString();
     report.logLines = readLastLines((dataFolder() + QStringLiteral("/seek.log")).toStdWString(), 60);
-    report.crashText = crashTextAt(crashTextPath);
+    report.crashText = crashTextAt(dataFolder(), crashTextPath);
     ReportDialog dialog(report, this);
     dialog.exec();
 }

@@ -20,6 +20,7 @@ std::chrono::milliseconds slowReadDelay();
 void countReadFailure();
 void countCreateFile();
 void countWfopen();
+void countRegularFileOpen();
 void countReadFile(std::uint64_t bytesToRead);
 bool directoryOpenFails(const std::filesystem::path& folder);
 bool walkFailsAfterEntry(std::uint64_t entry);

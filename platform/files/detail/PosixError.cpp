@@ -8,7 +8,7 @@ namespace platform::detail {
 
 namespace {
 
-constexpr std::array<std::pair<int, win::DWORD>, 10> errorTable = {{
+constexpr std::array<std::pair<int, win::DWORD>, 11> errorTable = {{
     {ENOENT, win::ERROR_FILE_NOT_FOUND},
     {ENOTDIR, win::ERROR_PATH_NOT_FOUND},
     {ENAMETOOLONG, win::ERROR_PATH_NOT_FOUND},
@@ -19,6 +19,7 @@ constexpr std::array<std::pair<int, win::DWORD>, 10> errorTable = {{
     {EEXIST, win::ERROR_FILE_EXISTS},
     {ENOMEM, win::ERROR_NOT_ENOUGH_MEMORY},
     {EINVAL, win::ERROR_INVALID_PARAMETER},
+    {ELOOP, win::ERROR_CANT_ACCESS_FILE},
 }};
 
 }  // namespace
