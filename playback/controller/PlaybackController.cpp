@@ -291,6 +291,7 @@ void PlaybackController::play()
     }
     if (wallClock)
         startWallClock(p);
+    stallWatchSkipped = true;
     setState(Playing);
 }
 

@@ -255,6 +255,9 @@ private:
     std::int32_t lastDecodeErrors = 0;
     TimePoint stallSince{};
     std::int32_t stallActions = 0;  // recovery actions since the clock last moved
+    // The watch was not running (before play, or while a seek waits for its sound): the time
+    // since is no standstill, so its next look starts it afresh.
+    bool stallWatchSkipped = false;
     std::int32_t slowJumps = 0;
     bool stallReported = false;
     bool decoderTroubleReported = false;

@@ -36,6 +36,7 @@ void PlaybackController::tick()
     if (checkVideoError())
         return;
     if (soundRestartPending && s == Playing) {
+        stallWatchSkipped = true;
         restartSoundAfterSeek();
         return;
     }
