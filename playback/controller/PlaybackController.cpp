@@ -98,6 +98,14 @@ void PlaybackController::anchorClock(double mediaTime)
     clockBaseFrame = soundFrameOf(clockBase);
 }
 
+// The subtitle time at clock T: the shown picture's time while it stands just ahead of T after a
+// seek, so that a cue beginning with that picture is on screen with it.
+double PlaybackController::subtitleClock(double t) const
+{
+    const bool pictureAhead = frameDuration && seekPictureTime > t && seekPictureTime - t <= *frameDuration;
+    return (pictureAhead ? seekPictureTime : t) - subtitleDelay;
+}
+
 void PlaybackController::startWallClock(double mediaTime)
 {
     wallClockBase = mediaTime;
@@ -148,6 +156,7 @@ void PlaybackController::resetSeekFlags()
     firstPictureShown = false;
     seekWaitsForPicture = false;
     awaitingFirstPicture = false;
+    seekPictureTime = -std::numeric_limits<double>::infinity();
 }
 
 void PlaybackController::tearDown()
@@ -282,6 +291,7 @@ void PlaybackController::play()
     }
     if (wallClock)
         startWallClock(p);
+    stallWatchSkipped = true;
     setState(Playing);
 }
 

@@ -35,6 +35,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -254,6 +255,9 @@ private:
     std::int32_t lastDecodeErrors = 0;
     TimePoint stallSince{};
     std::int32_t stallActions = 0;  // recovery actions since the clock last moved
+    // The watch was not running (before play, or while a seek waits for its sound): the time
+    // since is no standstill, so its next look starts it afresh.
+    bool stallWatchSkipped = false;
     std::int32_t slowJumps = 0;
     bool stallReported = false;
     bool decoderTroubleReported = false;
@@ -288,6 +292,9 @@ private:
     bool soundRestartPending = false;
     TimePoint soundRestartSince{};
     bool awaitingFirstPicture = false;
+    // The first picture a seek showed stands up to a frame after the target the clock holds:
+    // its subtitles are drawn with it until the clock reaches it. -infinity: none since the seek.
+    double seekPictureTime = -std::numeric_limits<double>::infinity();
 
 public:
     double largestOffset = 0.0;
@@ -303,6 +310,7 @@ private:
     void anchorClock(double mediaTime);
     std::uint64_t soundFrameOf(double mediaTime) const;
     void startWallClock(double mediaTime);
+    double subtitleClock(double t) const;
     void setState(State next);
     void markEnded();
     void tearDown();
@@ -317,6 +325,7 @@ private:
     void restartSoundAfterSeek();
     void pacePictures(State s, double t);
     void presentPicture(const std::shared_ptr<VideoFrame>& frame);
+    void presentSeekPicture(const std::shared_ptr<VideoFrame>& frame, double t);
     bool checkSoundEnd(double t);
     bool checkWallClockEnd();
 

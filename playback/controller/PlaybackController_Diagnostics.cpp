@@ -17,6 +17,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace CorvelaneVideo {
 
@@ -239,9 +240,12 @@ void PlaybackController::checkStall(double t)
         stallSince = now;
         return;
     }
-    // The decoder's end is asked last: on a playing tick the clock has moved.
+    // The decoder's end is asked last: on a playing tick the clock has moved. After a pause or
+    // a seek's wait for its sound the clock may stand where the watch last saw it, for as long
+    // as that lasted: the watch starts again rather than count it.
     const bool moved = std::abs(t - stallClock) > clockMoveEpsilon;
-    if (!settled || moved || decoder->atEnd()) {
+    const bool resumed = std::exchange(stallWatchSkipped, false);
+    if (!settled || moved || resumed || decoder->atEnd()) {
         if (moved)
             stallActions = 0;
         stallClock = t;

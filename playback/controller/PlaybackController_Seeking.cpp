@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace CorvelaneVideo {
 
@@ -43,6 +44,7 @@ void PlaybackController::seekTo(double seconds, bool snap)
     if (switchInProgress.load())
         waitForWorker();
     const TimePoint began = diagnosticsNow();
+    seekPictureTime = -std::numeric_limits<double>::infinity();
     seekStarted = began;
     seekTarget = seconds;
     seekWaitsForPicture = hasVideo;
@@ -211,7 +213,7 @@ void PlaybackController::setHardwareDecoding(bool on)
         selectSubtitleTrack(track);
     subtitleDelay = delay;
     if (selectedSubtitleTrack >= 0)
-        sink->setSubtitleTime(clockPosition() - subtitleDelay);
+        sink->setSubtitleTime(subtitleClock(clockPosition()));
     repeatStart = a;
     repeatEnd = b;
     seek(p);

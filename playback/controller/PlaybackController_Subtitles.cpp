@@ -239,7 +239,7 @@ bool PlaybackController::selectSubtitleTrack(std::int32_t id)
     const bool insideFile = id < firstSubtitleFileId;
     if (!track->data || (insideFile && !track->complete && !track->loading))
         startEmbeddedLoad(id, position());
-    sink->setSubtitleTime(clockPosition() - subtitleDelay);
+    sink->setSubtitleTime(subtitleClock(clockPosition()));
     emit subtitlesChanged();
     return true;
 }
@@ -250,7 +250,7 @@ void PlaybackController::setSubtitleDelay(double seconds)
         return;
     subtitleDelay = std::clamp(seconds, -subtitleDelayLimit, subtitleDelayLimit);
     if (selectedSubtitleTrack >= 0)
-        sink->setSubtitleTime(clockPosition() - subtitleDelay);
+        sink->setSubtitleTime(subtitleClock(clockPosition()));
     emit subtitlesChanged();
 }
 

@@ -32,10 +32,11 @@ void PlaybackController::tick()
         return;
     }
     if (selectedSubtitleTrack >= 0)
-        sink->setSubtitleTime(t - subtitleDelay);
+        sink->setSubtitleTime(subtitleClock(t));
     if (checkVideoError())
         return;
     if (soundRestartPending && s == Playing) {
+        stallWatchSkipped = true;
         restartSoundAfterSeek();
         return;
     }
@@ -91,7 +92,7 @@ void PlaybackController::restartSoundAfterSeek()
     const bool late = elapsed > restartLate;
     if (!firstPictureShown) {
         if (const std::shared_ptr<VideoFrame> frame = decoder->frontFrame()) {
-            presentPicture(frame);
+            presentSeekPicture(frame, clockPosition());
             decoder->popFrame();
             firstPictureShown = true;
         }
@@ -129,6 +130,16 @@ void PlaybackController::presentPicture(const std::shared_ptr<VideoFrame>& frame
     reportFirstPicture();
 }
 
+// The first picture after a seek (or an open), shown whatever its time; the subtitles follow it
+// at once, so that the picture never stands on screen without the cue it begins.
+void PlaybackController::presentSeekPicture(const std::shared_ptr<VideoFrame>& frame, double t)
+{
+    presentPicture(frame);
+    seekPictureTime = frame->time;
+    if (selectedSubtitleTrack >= 0)
+        sink->setSubtitleTime(subtitleClock(t));
+}
+
 void PlaybackController::pacePictures(State s, double t)
 {
     if (s != Playing && !awaitingFirstPicture)
@@ -136,7 +147,8 @@ void PlaybackController::pacePictures(State s, double t)
     std::shared_ptr<VideoFrame> frame = decoder->frontFrame();
     if (!frame)
         return;
-    if (!(awaitingFirstPicture && s != Playing)) {
+    const bool seekPicture = awaitingFirstPicture && s != Playing;
+    if (!seekPicture) {
         const double target = t + soundOffset;
         const double d = *frameDuration;
         while (frame && frame->time < target - d) {
@@ -147,7 +159,10 @@ void PlaybackController::pacePictures(State s, double t)
         if (!frame || frame->time > target + 0.5 * d)
             return;
     }
-    presentPicture(frame);
+    if (seekPicture)
+        presentSeekPicture(frame, t);
+    else
+        presentPicture(frame);
     if (s == Playing)
         largestOffset = std::max(largestOffset, std::abs(frame->time - t - soundOffset));
     decoder->popFrame();

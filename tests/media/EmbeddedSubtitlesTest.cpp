@@ -106,6 +106,7 @@ struct TextTrackCase {
     const char* file;
     int stream;
     std::vector<TextCue> cues;
+    bool assStyled;  // only ASS keeps its own colours; plain-text codecs take the user's
 };
 
 void PrintTo(const TextTrackCase& c, std::ostream* os)
@@ -128,7 +129,7 @@ TEST_P(EmbeddedSubtitlesText, CuesAsAssEvents)
         EXPECT_NEAR(cue.end, expected[i].end, 0.001) << i;
         EXPECT_EQ(cue.text, expected[i].text) << i;
         EXPECT_EQ(cue.styleIndex, expected[i].style) << i;
-        EXPECT_TRUE(cue.assStyled);
+        EXPECT_EQ(cue.assStyled, GetParam().assStyled) << i;
         EXPECT_TRUE(cue.pixels.empty());
     }
 }
@@ -139,17 +140,19 @@ const std::vector<TextCue> kSrtCues = {{1.0, 2.5, "Hello\\N{\\i1}world{\\i0}", 0
 
 INSTANTIATE_TEST_SUITE_P(
     Files, EmbeddedSubtitlesText,
-    ::testing::Values(TextTrackCase{"text.mkv", 1, kSrtCues},
+    ::testing::Values(TextTrackCase{"text.mkv", 1, kSrtCues, false},
                       TextTrackCase{"text.mkv", 2,
                                     {{1.0, 3.5, "First, with a comma", 0},
                                      {2.0, 6.0, "{\\an8}A sign overlapping", 1},
-                                     {4.25, 5.75, "Unknown style", 0}}},
-                      TextTrackCase{"text.mkv", 3, {{1.0, 2.0, "{\\b1}Bold{\\b0} text", 0}, {5.0, 7.5, "Later & last", 0}}},
+                                     {4.25, 5.75, "Unknown style", 0}},
+                                    true},
+                      TextTrackCase{"text.mkv", 3, {{1.0, 2.0, "{\\b1}Bold{\\b0} text", 0}, {5.0, 7.5, "Later & last", 0}}, false},
                       // mov_text styles end with the cue, so FFmpeg writes no closing tag.
                       TextTrackCase{"movtext.mp4", 1,
                                     {{1.0, 2.5, "Hello\\N{\\i1}world", 0},
                                      {3.0, 4.25, "Second, with comma", 0},
-                                     {6.5, 8.0, "Third", 0}}}),
+                                     {6.5, 8.0, "Third", 0}},
+                                    false}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST(EmbeddedSubtitles, AssTrackTakesTheScriptStylesAndPlayResolution)

@@ -12,11 +12,13 @@
 #include "tests/support/Fixtures.h"
 
 #include <QDateTime>
+#include <QTimer>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <regex>
 #include <thread>
@@ -500,6 +502,63 @@ TEST_F(Stall, ThreeActionsAtLeastOneAndAHalfSecondsApartThenNothingUntilTheClock
     EXPECT_EQ(rig.problems.size(), 1u);
     EXPECT_TRUE(rig.errors.empty());
 }
+
+// The moments the watch must read right: a resume after a pause, a change of speed, a jump of
+// the A-B repeat and the reopening in place of a decoder switch. The device stands from before
+// each (it takes nothing, the stream stays Playing), and each moment takes two seconds of the
+// watch's time; after it the clock stands where the watch last saw it (but after the jump).
+// Only a standstill of one and a half seconds of playback since the moment is one.
+struct StallMoment {
+    const char* name;
+    std::function<void(PlaybackController&)> act;
+};
+
+void PrintTo(const StallMoment& m, std::ostream* out)
+{
+    *out << m.name;
+}
+
+class StallMoments : public DiagnosticsTest, public ::testing::WithParamInterface<StallMoment> {};
+
+TEST_P(StallMoments, CountOnlyThePlaybackSinceTheMoment)
+{
+    useLog();
+    ASSERT_TRUE(rig.open("playback/avsync.mkv")) << rig.openError;
+    rig.controller->play();
+    ASSERT_TRUE(rig.playUntil(0.5));
+    rig.output->setStalled(true);
+    settle();
+    EXPECT_TRUE(events("clock stands at ").empty());
+
+    GetParam().act(*rig.controller);
+    advance(2s);
+    ASSERT_TRUE(rig.runUntil([&] { return rig.controller->state == PlaybackController::Playing; }, 3000));
+    // Long enough for the sound to be back after a seek; the watch's time stands meanwhile.
+    rig.run(int(400 * timingScale()));
+    EXPECT_TRUE(events("clock stands at ").empty()) << events("clock stands at ").front();
+    EXPECT_TRUE(rig.problems.empty());
+
+    advance(1500ms);
+    ASSERT_TRUE(waitForEvents("clock stands at ", 1));
+    EXPECT_EQ(fields(events("clock stands at ").front()).back(), "action 1");
+    EXPECT_EQ(rig.problems, std::vector<std::string>{"the playback stood still"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, StallMoments,
+    ::testing::Values(StallMoment{"ResumeAfterAPause",
+                                  [](PlaybackController& c) {
+                                      c.pause();
+                                      QTimer::singleShot(100, &c, [&c] { c.play(); });
+                                  }},
+                      StallMoment{"SpeedChange", [](PlaybackController& c) { c.setSpeed(4.0); }},
+                      StallMoment{"LoopJump",
+                                  [](PlaybackController& c) {
+                                      c.repeatStart = 0.2;
+                                      c.repeatEnd = c.position();
+                                  }},
+                      StallMoment{"DecoderSwitch", [](PlaybackController& c) { c.setHardwareDecoding(false); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Stall, APausedEngineUnderAPlayingControllerIsResumedWithoutALine)
 {

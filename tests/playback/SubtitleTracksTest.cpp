@@ -258,6 +258,57 @@ TEST(SubtitleTracks, DelayIsClampedToAnHour)
     EXPECT_EQ(rig.controller->subtitleDelay, -3600.0);
 }
 
+// A paused exact seek holds the clock at the target and shows the first picture at or after it
+// (25 pictures/s here: 2.04 for 2.01). The cues drawn are those of that picture.
+struct PausedSeekCue {
+    const char* name;
+    double target;
+    const char* times;  // the cue's SRT time line
+    bool drawn;
+};
+
+void PrintTo(const PausedSeekCue& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class PausedSeekCues : public ::testing::TestWithParam<PausedSeekCue> {};
+
+TEST_P(PausedSeekCues, AreThoseOfTheShownPicture)
+{
+    const PausedSeekCue& c = GetParam();
+    FilmFolder folder;
+    writeText(folder.dir / "cue.srt", std::string("1\n") + c.times + "\nAt the picture\n");
+    ControllerRig rig;
+    ASSERT_TRUE(rig.controller->open(folder.film(), rig.openError)) << rig.openError;
+    ASSERT_TRUE(rig.runUntil([&] { return !rig.sink.shown.empty(); }, 3000));
+    std::string error;
+    ASSERT_TRUE(rig.controller->addSubtitleFile(platform::pathToWide(folder.dir / "cue.srt"), error)) << error;
+    rig.controller->seekMode = 1;
+    const std::size_t before = rig.sink.shown.size();
+    rig.controller->seek(c.target);
+    ASSERT_TRUE(rig.runUntil([&] { return rig.sink.shown.size() > before; }, 3000));
+    rig.run(60);
+    ASSERT_NEAR(rig.controller->position(), c.target, 1e-6);
+    const double picture = rig.sink.shown.back().time;
+    EXPECT_GE(picture, c.target);
+    EXPECT_LT(picture, c.target + 0.04);
+    ASSERT_TRUE(rig.sink.track);
+    ASSERT_EQ(rig.sink.track->cues.size(), 1u);
+    const SubtitleCue& cue = rig.sink.track->cues.front();
+    ASSERT_FALSE(rig.sink.subtitleTimes.empty());
+    const double t = rig.sink.subtitleTimes.back();
+    EXPECT_EQ(cue.start <= t && t < cue.end, c.drawn) << "subtitle time " << t << ", picture " << picture;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PausedSeekCues,
+    ::testing::Values(PausedSeekCue{"StartsAtTheTarget", 2.0, "00:00:02,000 --> 00:00:03,000", true},
+                      PausedSeekCue{"StartsBetweenTheTargetAndThePicture", 2.01, "00:00:02,020 --> 00:00:03,000", true},
+                      PausedSeekCue{"StartsAfterThePicture", 2.01, "00:00:02,060 --> 00:00:03,000", false},
+                      PausedSeekCue{"EndsBeforeThePicture", 2.01, "00:00:01,000 --> 00:00:02,020", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // --- Embedded tracks ---
 
 // Loads paced so that a load of the 120 s clip takes about SECONDS, and every load started noted.

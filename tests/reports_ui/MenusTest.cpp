@@ -1,6 +1,7 @@
 #include "tests/support/WindowTestKit.h"
 
 #include "i18n/Translate.h"
+#include "library/database/LibraryPath.h"
 #include "library/service/LibraryService.h"
 #include "tests/support/Fixtures.h"
 #include "render/settings/ImageSettings.h"
@@ -27,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 
 using namespace CorvelaneVideo;
@@ -389,4 +391,97 @@ TEST_F(Menus, SendAReportOpensTheReportAsSentByTheUserAlsoWithOffersOff)
     window->showSettingsMenu();
     ASSERT_TRUE(waitUntil([&] { return !reportText.isEmpty(); }, 5000));
     EXPECT_TRUE(reportText.contains(QStringLiteral("Reason: sent by the user")));
+}
+
+// The delay entries go through the window's delay step: whole milliseconds and a tool tip, so
+// steps that cancel out come back to exactly 0 (plain tenths would leave -2.8e-17).
+TEST_F(Menus, SubtitleDelayEntriesStepInWholeMillisecondsWithTheirToolTip)
+{
+    const QStringList steps{QStringLiteral("Earlier by 0.1 s  (Z)"), QStringLiteral("Earlier by 0.1 s  (Z)"),
+                            QStringLiteral("Earlier by 0.1 s  (Z)"), QStringLiteral("Later by 0.1 s  (X)"),
+                            QStringLiteral("Later by 0.1 s  (X)"),   QStringLiteral("Later by 0.1 s  (X)")};
+    const QStringList tips{QStringLiteral("Subtitle delay: -0.1 s"), QStringLiteral("Subtitle delay: -0.2 s"),
+                           QStringLiteral("Subtitle delay: -0.3 s"), QStringLiteral("Subtitle delay: -0.2 s"),
+                           QStringLiteral("Subtitle delay: -0.1 s"), QStringLiteral("Subtitle delay: +0.0 s")};
+    for (int i = 0; i < steps.size(); ++i) {
+        SeenMenu seen;
+        whenMenuOpens(seen, {steps[i]});
+        window->showSubtitleMenu();
+        ASSERT_TRUE(seen.opened) << i;
+        EXPECT_EQ(window->lastToolTip, tips[i]) << i;
+    }
+    EXPECT_EQ(window->controller->subtitleDelay, 0.0);
+    SeenMenu after;
+    whenMenuOpens(after, {});
+    window->showSubtitleMenu();
+    EXPECT_TRUE(after.texts.contains(QStringLiteral("Delay: +0.0 s"))) << after.texts.join('|').toStdString();
+}
+
+TEST_F(Menus, HardwareDecodingEntryTogglesWithItsToolTip)
+{
+    ASSERT_TRUE(window->controller->hardwareDecoding);
+    SeenMenu seen;
+    whenMenuOpens(seen, {QStringLiteral("Hardware decoding")});
+    window->showSettingsMenu();
+    ASSERT_TRUE(seen.opened);
+    EXPECT_TRUE(seen.checked.contains(QStringLiteral("Hardware decoding")));
+    EXPECT_FALSE(window->controller->hardwareDecoding);
+    EXPECT_EQ(window->lastToolTip, QStringLiteral("Hardware decoding off"));
+
+    whenMenuOpens(seen, {QStringLiteral("Hardware decoding")});
+    window->showSettingsMenu();
+    EXPECT_TRUE(window->controller->hardwareDecoding);
+    EXPECT_EQ(window->lastToolTip, QStringLiteral("Hardware decoding on"));
+}
+
+// Adding the open file to the playlist being played makes it the queue's last entry: the entry
+// before it is now reachable, and the control bar says so at once.
+TEST_F(Menus, AddingTheOpenFileToThePlayedPlaylistUpdatesTheNeighbours)
+{
+    const std::filesystem::path folder = CorvelaneTest::windowTestRoot() / "played-playlist";
+    std::filesystem::create_directories(folder);
+    for (const char* name : {"a.mkv", "b.mkv"})
+        std::filesystem::copy_file(CorvelaneTest::fixture("window/grey.mkv"), folder / name,
+                                   std::filesystem::copy_options::overwrite_existing);
+    LibraryDatabase& database = window->library->database();
+    const std::int64_t id = database.createPlaylist("Played now");
+    ASSERT_NE(id, 0);
+    ASSERT_TRUE(database.addToPlaylist(id, {libraryPath(folder / "b.mkv")}));
+    ASSERT_TRUE(window->playPlaylist(id, 0));
+    ASSERT_TRUE(window->openFile(QString::fromStdString((folder / "a.mkv").string())));
+    auto button = [&](const char* name) {
+        for (QToolButton* b : window->controlBar->findChildren<QToolButton*>())
+            if (b->accessibleName() == QString::fromUtf8(name))
+                return b;
+        return static_cast<QToolButton*>(nullptr);
+    };
+    QToolButton* previous = button("Previous (comes with the playlist)");
+    ASSERT_NE(previous, nullptr);
+    EXPECT_FALSE(previous->isEnabled());
+
+    SeenMenu playlists;
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, qApp, [timer, &playlists] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        QAction* sub = findAction(menu, QStringLiteral("Add to playlist"));
+        if (sub && sub->menu()) {
+            playlists = readMenu(sub->menu());
+            if (QAction* entry = findAction(sub->menu(), QStringLiteral("Played now")))
+                entry->trigger();
+        }
+        menu->close();
+    });
+    timer->start();
+    window->showVideoMenu(QPoint(600, 400));
+    ASSERT_TRUE(playlists.texts.contains(QStringLiteral("Played now")));
+    EXPECT_EQ(window->banner->text(), QStringLiteral("Added to the playlist"));
+    EXPECT_EQ(window->playQueue.size(), 2u);
+    EXPECT_TRUE(previous->isEnabled());
+    EXPECT_EQ(previous->toolTip(), QStringLiteral("Previous file in the folder (PgUp)"));
+    std::filesystem::remove_all(folder);
 }

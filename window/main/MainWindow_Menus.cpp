@@ -149,8 +149,8 @@ void MainWindow::showSubtitleMenu()
                        .arg(delay >= 0.0 ? QStringLiteral("+") : QStringLiteral("-"))
                        .arg(QString::number(std::abs(delay), 'f', 1)))
         ->setEnabled(false);
-    addEntry(menu, ui("Earlier by 0.1 s  (Z)"), [this] { controller->setSubtitleDelay(controller->subtitleDelay - 0.1); });
-    addEntry(menu, ui("Later by 0.1 s  (X)"), [this] { controller->setSubtitleDelay(controller->subtitleDelay + 0.1); });
+    addEntry(menu, ui("Earlier by 0.1 s  (Z)"), [this] { shiftSubtitleDelay(-0.1); });
+    addEntry(menu, ui("Later by 0.1 s  (X)"), [this] { shiftSubtitleDelay(+0.1); });
     addEntry(menu, ui("Reset the delay"), [this] { controller->setSubtitleDelay(0.0); });
     runMenuAbove(menu, controlBar->subtitlesButton(), false);
 }
@@ -265,11 +265,7 @@ void MainWindow::addSettingsEntries(QMenu& menu, bool& languageChanged)
         });
     }
     menu.addSeparator();
-    addChoice(menu, ui("Hardware decoding"), controller->hardwareDecoding, nullptr, [this] {
-        controller->setHardwareDecoding(!controller->hardwareDecoding);
-        refreshTrackLists();
-        updateDecoderHint();
-    });
+    addChoice(menu, ui("Hardware decoding"), controller->hardwareDecoding, nullptr, [this] { toggleHardwareDecoding(); });
     addChoice(menu, ui("TV / remote mode"), tvMode, nullptr, [this] {
         tvMode = !tvMode;
         libraryView->setLargeCards(tvMode);

@@ -150,6 +150,8 @@ void MainWindow::addToPlaylist(std::int64_t id, const std::string& path)
     if (id == playQueuePlaylist)
         playQueue = database.playlistEntries(id);
     showMessage(ui("Added to the playlist"), kOsdMs);
+    // The playlist being played may now hold a next file.
+    updateNeighbours();
 }
 
 void MainWindow::newPlaylistWithCurrent(const std::string& path)

@@ -57,13 +57,23 @@ bool hasOwnCanvas(AVCodecID id)
     return id == AV_CODEC_ID_DVD_SUBTITLE || id == AV_CODEC_ID_HDMV_PGS_SUBTITLE;
 }
 
+// FFmpeg hands every text codec's cues over as ASS events; only the ASS and SSA streams' own
+// styles are the author's. The others (SubRip, WebVTT, mov_text, ...) are plain text with the
+// decoder's default style, so the user's colour applies to them as to the same file read beside
+// the video.
+bool carriesAssStyles(AVCodecID id)
+{
+    return id == AV_CODEC_ID_ASS || id == AV_CODEC_ID_SSA;
+}
+
 bool isCoverArt(const AVStream& stream)
 {
     return (stream.disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
 }
 
 // An ASS event line: ReadOrder, Layer, Style, Name, MarginL, MarginR, MarginV, Effect, Text.
-bool assEventToCue(const char* line, const std::unordered_map<std::string, std::int32_t>& styles, SubtitleCue& cue)
+bool assEventToCue(const char* line, const std::unordered_map<std::string, std::int32_t>& styles, bool assStyled,
+                   SubtitleCue& cue)
 {
     std::string_view event(line);
     std::size_t textStart = 0;
@@ -82,7 +92,7 @@ bool assEventToCue(const char* line, const std::unordered_map<std::string, std::
     cue.text = std::string(text);
     auto found = styles.find(std::string(style));
     cue.styleIndex = found == styles.end() ? 0 : found->second;
-    cue.assStyled = true;
+    cue.assStyled = assStyled;
     return true;
 }
 
@@ -353,7 +363,7 @@ void SubtitleExtraction::decodeSubtitlePacket(AVPacket& packet, double packetTim
         cue.end = end;
         CueEnd cueEnd = kind;
         if (rect.type == SUBTITLE_ASS && rect.ass) {
-            if (!assEventToCue(rect.ass, styleIndex_, cue))
+            if (!assEventToCue(rect.ass, styleIndex_, assStyled_, cue))
                 continue;
         } else if (rect.type == SUBTITLE_TEXT && rect.text) {
             cue.text = rect.text;
@@ -475,6 +485,7 @@ void SubtitleExtraction::run(double position)
     checkStream();
     const AVStream* stream = format_->streams[streamIndex_];
     ownCanvas_ = hasOwnCanvas(stream->codecpar->codec_id);
+    assStyled_ = carriesAssStyles(stream->codecpar->codec_id);
     takePlayResolution();
     openDecoder();
     takeDecoderHeader();

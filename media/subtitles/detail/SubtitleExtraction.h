@@ -87,6 +87,7 @@ private:
     AVPacket* packet_ = nullptr;
     bool ownCanvas_ = false;
     bool ownPlayResolution_ = false;
+    bool assStyled_ = false;  // the stream's events keep their own colours
     double timeBase_ = 0.0;
     double offset_ = 0.0;
 
