@@ -30,6 +30,7 @@ const std::set<std::string>& librarySql()
         "ALTER TABLE items ADD COLUMN favorite INTEGER DEFAULT 0",
         "PRAGMA user_version",
         "PRAGMA user_version = 1",
+        "PRAGMA quick_check",
         "INSERT OR IGNORE INTO folders(path) VALUES(?1)",
         "SELECT path FROM folders ORDER BY path",
         "SELECT " + columns + " FROM items WHERE path = ?1",
@@ -45,6 +46,7 @@ const std::set<std::string>& librarySql()
         "UPDATE items SET has_thumb = 0",
         "INSERT INTO playlists(name, created) VALUES(?1, ?2)",
         "UPDATE playlists SET name = ?2 WHERE id = ?1",
+        "SELECT id FROM playlists WHERE name = ?1",
         "DELETE FROM playlist_items WHERE playlist_id = ?1",
         "DELETE FROM playlists WHERE id = ?1",
         "SELECT p.id, p.name, p.created, (SELECT COUNT(*) FROM playlist_items i WHERE i.playlist_id = p.id) "
