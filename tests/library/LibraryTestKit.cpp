@@ -2,6 +2,7 @@
 
 #include "library/database/LibraryPath.h"
 #include "library/database/TestSeam.h"
+#include "library/scan/TestSeam.h"
 #include "platform/files/TestSeam.h"
 
 namespace CorvelaneTest {
@@ -93,6 +94,7 @@ int recordStatement(unsigned, void*, void*, void* text)
 void LibraryTest::SetUp()
 {
     seam::resetLibrarySeam();
+    seam::resetScanSeam();
     platform::seam::resetFileSeam();
     {
         std::lock_guard lock(trace().mutex);
@@ -137,6 +139,7 @@ void LibraryTest::TearDown()
     for (const std::string& sql : tracedStatements())
         EXPECT_TRUE(librarySql().count(sql)) << "the library ran SQL of its own making: " << sql;
     seam::resetLibrarySeam();
+    seam::resetScanSeam();
     platform::seam::resetFileSeam();
 }
 
