@@ -2,6 +2,7 @@
 
 #include "i18n/Translate.h"
 #include "library/pages/CardDelegate.h"
+#include "library/pages/CardGrid.h"
 #include "library/pages/LibraryCards.h"
 #include "library/service/LibraryService.h"
 
@@ -115,7 +116,7 @@ void LibraryView::buildControls()
     buildPlaylistBar();
     layout->addWidget(playlistBar);
 
-    cardView = new QListView(this);
+    cardView = new CardGrid(this);
     cardModel = new QStandardItemModel(this);
     cardView->setModel(cardModel);
     cardView->setViewMode(QListView::IconMode);

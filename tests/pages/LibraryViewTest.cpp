@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -475,4 +476,34 @@ TEST_F(LibraryPage, AFirstScanShowsHowManyVideosItFoundSoFar)
                                      QStringLiteral("0 videos · scanning… 3 found so far")}));
     EXPECT_EQ(empties.value(0), QStringLiteral("Looking for videos…\n1 found so far"));
     EXPECT_EQ(status()->text(), QStringLiteral("3 videos"));
+}
+
+// PageUp and PageDown move by the rows of cards the view shows, one at least, however short the
+// view (Qt's own step is the view's height less two cards, often nothing).
+TEST_F(LibraryPage, PageKeysMoveByTheRowsOfCardsInView)
+{
+    addVideosFolder();
+    for (int i = 0; i < 40; ++i)
+        seed({.name = "film " + std::to_string(100 + i) + ".mkv"});
+    makeView();
+    for (const int height : {560, 900}) {
+        view->resize(1200, height);
+        showView();
+        view->focusCards();
+        ASSERT_TRUE(CorvelaneTest::waitUntil([&] { return cards()->hasFocus(); }, 3000));
+        cards()->setCurrentIndex(card(0));
+        const int rowHeight = cards()->visualRect(card(0)).height() + cards()->spacing();
+        const int rowsInView = std::max(1, cards()->viewport()->height() / rowHeight);
+        int columns = 0;
+        while (columns < 40 && cards()->visualRect(card(columns)).top() == cards()->visualRect(card(0)).top())
+            ++columns;
+        QTest::keyClick(cards(), Qt::Key_PageDown);
+        EXPECT_EQ(cards()->currentIndex().row(), rowsInView * columns) << "view " << height;
+        QTest::keyClick(cards(), Qt::Key_PageUp);
+        EXPECT_EQ(cards()->currentIndex().row(), 0) << "view " << height;
+        for (int i = 0; i < 20; ++i)
+            QTest::keyClick(cards(), Qt::Key_PageDown);
+        EXPECT_EQ(cards()->currentIndex().row(), 39) << "the last card, past the last row";
+        EXPECT_EQ(cards()->verticalScrollBar()->value(), cards()->verticalScrollBar()->maximum());
+    }
 }
