@@ -1,5 +1,6 @@
 #include "library/database/LibraryDatabase.h"
 
+#include "library/database/LibraryMessages.h"
 #include "library/database/LibraryText.h"
 #include "library/database/detail/LibrarySeamState.h"
 #include "library/database/detail/Statement.h"
@@ -24,9 +25,20 @@ constexpr const char* createSchema =
     "CREATE TABLE IF NOT EXISTS playlist_items(playlist_id INTEGER NOT NULL, position INTEGER NOT NULL, "
     "path TEXT NOT NULL, PRIMARY KEY(playlist_id, position))";
 
-constexpr const char* newerVersionText =
-    "This library was made by a newer version of the player. Update the player to use it.";
-constexpr const char* readOnlyText = "The library file is read-only.";
+constexpr int readWriteFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+constexpr int readOnlyFlags = SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX;
+
+// The user's sentence for the connection's last error: SQLite's own text only where no sentence
+// of the library names the cause.
+std::string failureText(sqlite3* connection, const std::filesystem::path& path)
+{
+    const int code = sqlite3_errcode(connection) & 0xFF;
+    if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT)
+        return kLibraryDamagedText;
+    if (libraryFileIsWriteProtected(path))
+        return kLibraryReadOnlyText;
+    return kLibraryNotOpenedPrefix + std::string(sqlite3_errmsg(connection));
+}
 
 }  // namespace
 
@@ -38,38 +50,46 @@ LibraryDatabase::~LibraryDatabase()
 bool LibraryDatabase::open(const std::filesystem::path& path, std::string& error)
 {
     close();
+    // A write-protected file is only read, also by a user the file system would let write.
+    const bool writeProtected = libraryFileIsWriteProtected(path);
     sqlite3* handle = nullptr;
-    if (sqlite3_open_v2(pathToUtf8(path).c_str(), &handle, detail::libraryOpenFlags(), nullptr) != SQLITE_OK) {
-        error = handle ? sqlite3_errmsg(handle) : "The library file could not be opened.";
+    if (sqlite3_open_v2(pathToUtf8(path).c_str(), &handle, writeProtected ? readOnlyFlags : readWriteFlags,
+                        nullptr) != SQLITE_OK) {
+        error = handle ? failureText(handle, path) : kLibraryNotOpenedText;
         sqlite3_close(handle);
         return false;
     }
     connection = handle;
     detail::announceConnection(connection, true);
     sqlite3_busy_timeout(connection, detail::libraryBusyTimeout());
-    if (userVersion() > knownSchemaVersion) {
-        error = newerVersionText;
-        close();
-        return false;
-    }
-    // SQLite falls back to read-only by itself for a write-protected file; every write would
-    // then fail unseen.
-    if (sqlite3_db_readonly(connection, "main") == 1) {
-        error = readOnlyText;
-        close();
-        return false;
-    }
-    char* message = nullptr;
-    if (sqlite3_exec(connection, createSchema, nullptr, nullptr, &message) != SQLITE_OK) {
-        error = message ? message : "SQLite error";
-        sqlite3_free(message);
-        close();
-        return false;
-    }
+    const std::optional<int> version = readUserVersion();
+    if (!version)
+        return openFailed(error, failureText(connection, path));
+    if (*version > knownSchemaVersion)
+        return openFailed(error, kLibraryNewerText);
+    // SQLite keeps from writing a file the file system lets it write only when the file's header
+    // asks so: not a file this player wrote.
+    if (isReadOnly() && !writeProtected)
+        return openFailed(error, kLibraryDamagedText);
+    // Damage in a table shows only when its pages are read: found now, nothing is shown of it
+    // and nothing written to it.
+    if (!passesQuickCheck())
+        return openFailed(error, kLibraryDamagedText);
+    if (sqlite3_exec(connection, createSchema, nullptr, nullptr, nullptr) != SQLITE_OK)
+        return openFailed(error, failureText(connection, path));
+    if (isReadOnly())
+        return true;
     runSql("ALTER TABLE items ADD COLUMN favorite INTEGER DEFAULT 0");
     if (userVersion() < knownSchemaVersion)
         runSql("PRAGMA user_version = 1");
     return true;
+}
+
+bool LibraryDatabase::openFailed(std::string& error, std::string text)
+{
+    error = std::move(text);
+    close();
+    return false;
 }
 
 void LibraryDatabase::close()
@@ -81,10 +101,33 @@ void LibraryDatabase::close()
     connection = nullptr;
 }
 
+bool LibraryDatabase::isReadOnly() const
+{
+    return connection && sqlite3_db_readonly(connection, "main") == 1;
+}
+
 int LibraryDatabase::userVersion()
 {
+    return readUserVersion().value_or(0);
+}
+
+std::optional<int> LibraryDatabase::readUserVersion()
+{
     detail::Statement statement(connection, "PRAGMA user_version");
-    return statement.step() == SQLITE_ROW ? statement.int32At(0) : 0;
+    const int version = statement.nextRow() ? statement.int32At(0) : 0;
+    if (statement.failed())
+        return std::nullopt;
+    return version;
+}
+
+bool LibraryDatabase::passesQuickCheck()
+{
+    detail::Statement statement(connection, "PRAGMA quick_check");
+    int rows = 0;
+    bool ok = false;
+    while (statement.nextRow())
+        ok = ++rows == 1 && statement.textAt(0) == "ok";
+    return ok && !statement.failed();
 }
 
 bool LibraryDatabase::runSql(const char* sql)

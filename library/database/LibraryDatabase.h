@@ -1,7 +1,9 @@
 // The library's storage: one SQLite connection (full-mutex mode, 3000 ms busy timeout) to the
 // library file. Each thread that uses the library opens an instance of its own; an instance is
 // used by one thread and never copied. Every operation reports failure only through its result
-// (false, 0, an empty list or no item), and does so while closed; only open gives a text.
+// (false, 0, an empty list or no item), and does so while closed; only open gives a text. A
+// reading that meets an error fails whole: no list is cut short, and no change is made from it.
+// A write-protected file opens read-only, so its library can be shown; its writes fail.
 //   LibraryDatabase.cpp            open, close, userVersion
 //   LibraryDatabase_Items.cpp      folders, items, queries, favourites, thumbnail flags
 //   LibraryDatabase_Playlists.cpp  playlists and their entries
@@ -31,6 +33,8 @@ public:
     bool open(const std::filesystem::path& path, std::string& error);
     void close();
     bool isOpen() const { return connection != nullptr; }
+    // Open on a write-protected file: everything reads, nothing writes.
+    bool isReadOnly() const;
     int userVersion();
 
     bool addFolder(const std::filesystem::path& folder);
@@ -48,6 +52,9 @@ public:
     bool forgetThumbnails();
 
     std::int64_t createPlaylist(const std::string& name);
+    // The id of the playlist that holds NAME up to ASCII letter case (as names are unique), 0
+    // when none does or it cannot be read: tells a name already taken from a refused write.
+    std::int64_t playlistIdByName(const std::string& name);
     bool renamePlaylist(std::int64_t id, const std::string& name);
     bool deletePlaylist(std::int64_t id);
     std::vector<PlaylistInfo> playlists();
@@ -62,6 +69,12 @@ public:
 
 private:
     bool runSql(const char* sql);
+    bool openFailed(std::string& error, std::string text);
+    std::optional<int> readUserVersion();
+    bool passesQuickCheck();
+    // The readings a change is made from: none when they met an error.
+    std::optional<std::vector<PlaylistInfo>> readPlaylists();
+    std::optional<std::vector<std::string>> readPlaylistEntries(std::int64_t id);
 
     sqlite3* connection = nullptr;
 };

@@ -50,8 +50,10 @@ LibraryItem readItem(const detail::Statement& row)
 std::vector<LibraryItem> readItems(detail::Statement& statement)
 {
     std::vector<LibraryItem> items;
-    while (statement.step() == SQLITE_ROW)
+    while (statement.nextRow())
         items.push_back(readItem(statement));
+    if (statement.failed())
+        return {};
     return items;
 }
 
@@ -139,8 +141,10 @@ std::vector<std::filesystem::path> LibraryDatabase::folders()
 {
     detail::Statement statement(connection, "SELECT path FROM folders ORDER BY path");
     std::vector<std::filesystem::path> paths;
-    while (statement.step() == SQLITE_ROW)
+    while (statement.nextRow())
         paths.push_back(pathFromLibraryPath(statement.textAt(0)));
+    if (statement.failed())
+        return {};
     return paths;
 }
 
@@ -148,7 +152,7 @@ std::optional<LibraryItem> LibraryDatabase::itemByPath(const std::filesystem::pa
 {
     detail::Statement statement(connection, selectItems(" FROM items WHERE path = ?1"));
     statement.bind(1, libraryPath(path));
-    if (statement.step() != SQLITE_ROW)
+    if (!statement.nextRow())
         return std::nullopt;
     return readItem(statement);
 }
@@ -165,7 +169,7 @@ std::vector<LibraryItem> LibraryDatabase::queryItems(const std::string& search, 
     detail::Statement statement(connection, selectItems(" FROM items"));
     const std::string needle = foldCase(search);
     std::vector<LibraryItem> items;
-    while (statement.step() == SQLITE_ROW) {
+    while (statement.nextRow()) {
         LibraryItem item = readItem(statement);
         if (!keptByFilter(item, filter))
             continue;
@@ -173,6 +177,8 @@ std::vector<LibraryItem> LibraryDatabase::queryItems(const std::string& search, 
             continue;
         items.push_back(std::move(item));
     }
+    if (statement.failed())
+        return {};
     sortItems(items, sort);
     return items;
 }
@@ -208,16 +214,25 @@ bool LibraryDatabase::removePathEverywhere(const std::filesystem::path& path)
 {
     if (!connection)
         return false;
-    const std::string folded = foldCase(libraryPath(path));
+    const std::string key = libraryPath(path);
     bool ok = removeItem(path);
-    for (const PlaylistInfo& playlist : playlists()) {
-        std::vector<std::string> entries = playlistEntries(playlist.id);
-        const auto kept = std::remove_if(entries.begin(), entries.end(),
-                                         [&](const std::string& entry) { return foldCase(entry) == folded; });
-        if (kept == entries.end())
+    const std::optional<std::vector<PlaylistInfo>> lists = readPlaylists();
+    if (!lists)
+        return false;
+    for (const PlaylistInfo& playlist : *lists) {
+        std::optional<std::vector<std::string>> entries = readPlaylistEntries(playlist.id);
+        if (!entries) {
+            ok = false;
             continue;
-        entries.erase(kept, entries.end());
-        ok = replacePlaylistEntries(playlist.id, entries) && ok;
+        }
+        const auto kept =
+            std::remove_if(entries->begin(), entries->end(), [&](const std::string& entry) {
+                return sameFilePath(entry, key, platform::nativePathStyle());
+            });
+        if (kept == entries->end())
+            continue;
+        entries->erase(kept, entries->end());
+        ok = replacePlaylistEntries(playlist.id, *entries) && ok;
     }
     return ok;
 }

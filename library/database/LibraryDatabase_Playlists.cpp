@@ -50,13 +50,26 @@ bool LibraryDatabase::deletePlaylist(std::int64_t id)
     return entries.run() && playlist.run();
 }
 
+std::int64_t LibraryDatabase::playlistIdByName(const std::string& name)
+{
+    // The name column's own collation makes "=" compare as the UNIQUE constraint does.
+    detail::Statement statement(connection, "SELECT id FROM playlists WHERE name = ?1");
+    statement.bind(1, name);
+    return statement.nextRow() ? statement.int64At(0) : 0;
+}
+
 std::vector<PlaylistInfo> LibraryDatabase::playlists()
+{
+    return readPlaylists().value_or(std::vector<PlaylistInfo>());
+}
+
+std::optional<std::vector<PlaylistInfo>> LibraryDatabase::readPlaylists()
 {
     detail::Statement statement(connection,
                                 "SELECT p.id, p.name, p.created, (SELECT COUNT(*) FROM playlist_items i WHERE "
                                 "i.playlist_id = p.id) FROM playlists p ORDER BY p.id");
     std::vector<PlaylistInfo> lists;
-    while (statement.step() == SQLITE_ROW) {
+    while (statement.nextRow()) {
         PlaylistInfo info;
         info.id = statement.int64At(0);
         info.name = statement.textAt(1);
@@ -64,54 +77,61 @@ std::vector<PlaylistInfo> LibraryDatabase::playlists()
         info.count = statement.int32At(3);
         lists.push_back(std::move(info));
     }
+    if (statement.failed())
+        return std::nullopt;
     return lists;
 }
 
 std::vector<std::string> LibraryDatabase::playlistEntries(std::int64_t id)
 {
+    return readPlaylistEntries(id).value_or(std::vector<std::string>());
+}
+
+std::optional<std::vector<std::string>> LibraryDatabase::readPlaylistEntries(std::int64_t id)
+{
     detail::Statement statement(connection,
                                 "SELECT path FROM playlist_items WHERE playlist_id = ?1 ORDER BY position");
     statement.bind(1, id);
     std::vector<std::string> entries;
-    while (statement.step() == SQLITE_ROW)
+    while (statement.nextRow())
         entries.push_back(statement.textAt(0));
+    if (statement.failed())
+        return std::nullopt;
     return entries;
 }
 
+// Every change below rewrites the list it read; a list that could not be read whole is never
+// written back.
 bool LibraryDatabase::addToPlaylist(std::int64_t id, const std::vector<std::string>& paths)
 {
-    if (!connection)
+    std::optional<std::vector<std::string>> entries = readPlaylistEntries(id);
+    if (!entries)
         return false;
-    std::vector<std::string> entries = playlistEntries(id);
     for (const std::string& path : paths) {
-        if (!path.empty() && std::find(entries.begin(), entries.end(), path) == entries.end())
-            entries.push_back(path);
+        if (!path.empty() && std::find(entries->begin(), entries->end(), path) == entries->end())
+            entries->push_back(path);
     }
-    return replacePlaylistEntries(id, entries);
+    return replacePlaylistEntries(id, *entries);
 }
 
 bool LibraryDatabase::removePlaylistEntry(std::int64_t id, int index)
 {
-    if (!connection)
+    std::optional<std::vector<std::string>> entries = readPlaylistEntries(id);
+    if (!entries || !validIndex(index, entries->size()))
         return false;
-    std::vector<std::string> entries = playlistEntries(id);
-    if (!validIndex(index, entries.size()))
-        return false;
-    entries.erase(entries.begin() + index);
-    return replacePlaylistEntries(id, entries);
+    entries->erase(entries->begin() + index);
+    return replacePlaylistEntries(id, *entries);
 }
 
 bool LibraryDatabase::movePlaylistEntry(std::int64_t id, int from, int to)
 {
-    if (!connection)
+    std::optional<std::vector<std::string>> entries = readPlaylistEntries(id);
+    if (!entries || !validIndex(from, entries->size()) || !validIndex(to, entries->size()))
         return false;
-    std::vector<std::string> entries = playlistEntries(id);
-    if (!validIndex(from, entries.size()) || !validIndex(to, entries.size()))
-        return false;
-    std::string moved = std::move(entries[static_cast<std::size_t>(from)]);
-    entries.erase(entries.begin() + from);
-    entries.insert(entries.begin() + to, std::move(moved));
-    return replacePlaylistEntries(id, entries);
+    std::string moved = std::move((*entries)[static_cast<std::size_t>(from)]);
+    entries->erase(entries->begin() + from);
+    entries->insert(entries->begin() + to, std::move(moved));
+    return replacePlaylistEntries(id, *entries);
 }
 
 bool LibraryDatabase::replacePlaylistEntries(std::int64_t id, const std::vector<std::string>& paths)

@@ -1,5 +1,7 @@
 #include "library/database/LibraryPath.h"
 
+#include "library/database/LibraryText.h"
+
 #include <vector>
 
 namespace CorvelaneVideo {
@@ -152,6 +154,13 @@ std::string lexicallyNormal(std::string_view path, PathStyle style)
     if (trailing && !kept.empty() && kept.back() != "..")
         normal += separator;
     return normal.empty() ? std::string(".") : normal;
+}
+
+bool sameFilePath(std::string_view a, std::string_view b, PathStyle style)
+{
+    if (a == b)
+        return true;
+    return platform::pathsIgnoreLetterCase(style) && foldCase(a) == foldCase(b);
 }
 
 bool isAbsolutePath(std::string_view path, PathStyle style)

@@ -23,6 +23,10 @@ std::filesystem::path pathFromLibraryPath(std::string_view libraryPath);
 // one and collapse, "." elements go, an element followed by ".." goes with it.
 std::string lexicallyNormal(std::string_view path, PathStyle style);
 
+// Whether two library paths name one file under STYLE's rules: byte for byte, or up to letter
+// case (as the library folds it) where the style ignores case.
+bool sameFilePath(std::string_view a, std::string_view b, PathStyle style);
+
 // A drive letter, colon and separator, a "\\server" or device prefix (Windows), or a leading
 // "/" (POSIX).
 bool isAbsolutePath(std::string_view path, PathStyle style);

@@ -7,13 +7,11 @@ namespace CorvelaneVideo {
 
 namespace {
 
-constexpr int readWriteFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
 constexpr int defaultBusyTimeout = 3000;
 
 struct SeamState {
     std::mutex mutex;
     std::function<void(sqlite3*, bool)> observer;
-    int openFlags = readWriteFlags;
     int busyTimeout = defaultBusyTimeout;
 };
 
@@ -33,12 +31,6 @@ void observeConnections(std::function<void(sqlite3*, bool)> observer)
     state().observer = std::move(observer);
 }
 
-void openLibraryReadOnly(bool readOnly)
-{
-    std::lock_guard lock(state().mutex);
-    state().openFlags = readOnly ? (SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX) : readWriteFlags;
-}
-
 void setBusyTimeout(int milliseconds)
 {
     std::lock_guard lock(state().mutex);
@@ -49,19 +41,12 @@ void resetLibrarySeam()
 {
     std::lock_guard lock(state().mutex);
     state().observer = nullptr;
-    state().openFlags = readWriteFlags;
     state().busyTimeout = defaultBusyTimeout;
 }
 
 }  // namespace seam
 
 namespace detail {
-
-int libraryOpenFlags()
-{
-    std::lock_guard lock(state().mutex);
-    return state().openFlags;
-}
 
 int libraryBusyTimeout()
 {

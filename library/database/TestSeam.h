@@ -12,13 +12,10 @@ namespace CorvelaneVideo::seam {
 // before it closes (false); empty ends that.
 void observeConnections(std::function<void(sqlite3* connection, bool opened)> observer);
 
-// Opens read-only, as SQLite does by itself with a write-protected file.
-void openLibraryReadOnly(bool readOnly);
-
 // The busy timeout in milliseconds (normally 3000).
 void setBusyTimeout(int milliseconds);
 
-// No observer, read-write, 3000 ms.
+// No observer, 3000 ms.
 void resetLibrarySeam();
 
 }  // namespace CorvelaneVideo::seam

@@ -2,6 +2,7 @@
 
 #include "i18n/Translate.h"
 #include "library/pages/CardDelegate.h"
+#include "library/pages/CardGrid.h"
 #include "library/pages/LibraryCards.h"
 #include "library/service/LibraryService.h"
 
@@ -79,6 +80,8 @@ void LibraryView::buildControls()
     sortBox->setFocusPolicy(Qt::NoFocus);
     sortBox->setMinimumWidth(148);
     searchRow->addWidget(sortBox);
+    // The room the search field may not take stays empty rather than widening the box.
+    searchRow->addStretch(1);
     rows->addLayout(searchRow);
 
     auto* filterRow = new QHBoxLayout;
@@ -113,7 +116,7 @@ void LibraryView::buildControls()
     buildPlaylistBar();
     layout->addWidget(playlistBar);
 
-    cardView = new QListView(this);
+    cardView = new CardGrid(this);
     cardModel = new QStandardItemModel(this);
     cardView->setModel(cardModel);
     cardView->setViewMode(QListView::IconMode);
@@ -161,6 +164,7 @@ void LibraryView::connectControls()
     connect(deleteFile, &QShortcut::activated, this, &LibraryView::requestDeleteCurrent);
     connect(libraryService, &LibraryService::itemsChanged, this, &LibraryView::refresh);
     connect(libraryService, &LibraryService::scanFinished, this, &LibraryView::updateStatus);
+    connect(libraryService, &LibraryService::scanProgress, this, &LibraryView::updateStatus);
     connect(libraryService, &LibraryService::thumbnailReady, this, &LibraryView::updateThumbnail);
 }
 
@@ -248,12 +252,22 @@ void LibraryView::updateStatus()
             text = QStringLiteral("No unfinished movies.");
         else
             text = QStringLiteral("No videos were found in the added folders.");
-        emptyLabel->setText(translateUi(text));
+        const bool looking = hasFolders && scanning;
+        emptyLabel->setText(translateUi(text) + (looking ? foundSoFarText(QStringLiteral("\n")) : QString()));
     }
     QString status = videoCountText(n);
     if (scanning)
-        status += translateUi(QStringLiteral(" · scanning…"));
+        status += translateUi(QStringLiteral(" · scanning…")) + foundSoFarText(QStringLiteral(" "));
     statusLabel->setText(status);
+}
+
+// The cards come with the scan's end; until then a long first scan shows how far it got.
+QString LibraryView::foundSoFarText(const QString& separator) const
+{
+    const std::int32_t found = libraryService->videosFoundSoFar();
+    if (found <= 0)
+        return QString();
+    return separator + translateUi(QStringLiteral("%1 found so far")).arg(found);
 }
 
 void LibraryView::updateThumbnail(const QString& path)

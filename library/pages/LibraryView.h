@@ -79,6 +79,8 @@ signals:
     void playlistPlayRequested(qlonglong playlistId, int index);
     void autoNextToggled(bool on);
     void deleteFileRequested(QString path);
+    // A change the user asked for was refused by the library; the window says so.
+    void changeFailed();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -101,11 +103,15 @@ private:
     void closePlaylist();
     void playOpenPlaylist();
     void setCurrentRow(int row);
+    QString foundSoFarText(const QString& separator) const;
     void fillVideoMenu(QMenu& menu, const QString& path, bool favorite);
     void fillEntryMenu(QMenu& menu, const QString& path, int row, std::int64_t playlistId);
     void fillPlaylistCardMenu(QMenu& menu, std::int64_t playlistId);
     void movePlaylistEntry(std::int64_t playlistId, int from, int to);
     QString askPlaylistName(const QString& title, const QString& text);
+    // A playlist that could not be made under NAME: the name is taken, or the library refused.
+    void playlistNotMade(const std::string& name, std::int64_t renamedId);
+    std::int64_t createImportedPlaylist(const QString& base);
 
     LibraryService* libraryService = nullptr;
     QLineEdit* searchEdit = nullptr;

@@ -63,7 +63,8 @@ void LibraryView::fillVideoMenu(QMenu& menu, const QString& path, bool favorite)
     menu.addAction(translateUi(QStringLiteral("Play")), this, [this, path] { emit playRequested(path); });
     menu.addAction(translateUi(favorite ? QStringLiteral("Remove from favorites") : QStringLiteral("Add to favorites")),
                    this, [this, path, favorite] {
-                       libraryService->database().setFavorite(widePath(path), !favorite);
+                       if (!libraryService->database().setFavorite(widePath(path), !favorite))
+                           emit changeFailed();
                        refresh();
                    });
     menu.addAction(translateUi(QStringLiteral("Show in folder")), this, [path] {
@@ -72,7 +73,8 @@ void LibraryView::fillVideoMenu(QMenu& menu, const QString& path, bool favorite)
     showAddToPlaylistMenu(&menu, {path});
     menu.addSeparator();
     menu.addAction(translateUi(QStringLiteral("Remove from the list")), this, [this, path] {
-        libraryService->database().removeItem(widePath(path));
+        if (!libraryService->database().removeItem(widePath(path)))
+            emit changeFailed();
         refresh();
     });
     menu.addAction(translateUi(QStringLiteral("Delete from disk…")), this, [this, path] { emit deleteFileRequested(path); });
@@ -88,7 +90,8 @@ void LibraryView::fillEntryMenu(QMenu& menu, const QString& path, int row, std::
                    [this, row, playlistId] { movePlaylistEntry(playlistId, row, row + 1); });
     showAddToPlaylistMenu(&menu, {path});
     menu.addAction(translateUi(QStringLiteral("Remove from playlist")), this, [this, row, playlistId] {
-        libraryService->database().removePlaylistEntry(playlistId, row);
+        if (!libraryService->database().removePlaylistEntry(playlistId, row))
+            emit changeFailed();
         refresh();
     });
     menu.addAction(translateUi(QStringLiteral("Delete from disk…")), this, [this, path] { emit deleteFileRequested(path); });
@@ -109,8 +112,14 @@ void LibraryView::fillPlaylistCardMenu(QMenu& menu, std::int64_t playlistId)
 
 void LibraryView::movePlaylistEntry(std::int64_t playlistId, int from, int to)
 {
-    if (!libraryService->database().movePlaylistEntry(playlistId, from, to))
+    LibraryDatabase& db = libraryService->database();
+    // Up from the first entry or down from the last: nothing to do, and nothing refused.
+    if (to < 0 || static_cast<std::size_t>(to) >= db.playlistEntries(playlistId).size())
         return;
+    if (!db.movePlaylistEntry(playlistId, from, to)) {
+        emit changeFailed();
+        return;
+    }
     refresh();
     setCurrentRow(to);
 }
@@ -138,7 +147,8 @@ void LibraryView::addPathsToPlaylist(std::int64_t playlistId, const QStringList&
     entries.reserve(static_cast<std::size_t>(paths.size()));
     for (const QString& path : paths)
         entries.push_back(path.toStdString());
-    libraryService->database().addToPlaylist(playlistId, entries);
+    if (!libraryService->database().addToPlaylist(playlistId, entries))
+        emit changeFailed();
     if (playlistsPage)
         refresh();
 }
@@ -158,8 +168,17 @@ std::int64_t LibraryView::newPlaylist()
         return 0;
     const std::int64_t id = libraryService->database().createPlaylist(name.toStdString());
     if (id == 0)
-        nameTaken(this);
+        playlistNotMade(name.toStdString(), 0);
     return id;
+}
+
+void LibraryView::playlistNotMade(const std::string& name, std::int64_t renamedId)
+{
+    const std::int64_t holder = libraryService->database().playlistIdByName(name);
+    if (holder != 0 && holder != renamedId)
+        nameTaken(this);
+    else
+        emit changeFailed();
 }
 
 void LibraryView::renamePlaylist()
@@ -171,7 +190,7 @@ void LibraryView::renamePlaylist()
     if (name.isEmpty())
         return;
     if (!libraryService->database().renamePlaylist(id, name.toStdString()))
-        nameTaken(this);
+        playlistNotMade(name.toStdString(), id);
     refresh();
 }
 
@@ -182,8 +201,9 @@ void LibraryView::deletePlaylist(std::int64_t playlistId)
                        translateUi(QStringLiteral("The video files stay where they are.")),
                        translateUi(QStringLiteral("Delete")), true))
         return;
-    libraryService->database().deletePlaylist(playlistId);
-    if (playlistId == openPlaylistId)
+    if (!libraryService->database().deletePlaylist(playlistId))
+        emit changeFailed();
+    else if (playlistId == openPlaylistId)
         openPlaylistId = 0;
     refresh();
 }
@@ -226,16 +246,37 @@ void LibraryView::importPlaylist()
                    QString());
         return;
     }
-    const QString base = QFileInfo(file).completeBaseName();
-    LibraryDatabase& db = libraryService->database();
-    std::int64_t id = db.createPlaylist(base.toStdString());
-    for (int n = 2; id == 0 && n <= 99; ++n)
-        id = db.createPlaylist(QStringLiteral("%1 (%2)").arg(base, QString::number(n)).toStdString());
+    const std::int64_t id = createImportedPlaylist(QFileInfo(file).completeBaseName());
     if (id == 0)
         return;
-    db.addToPlaylist(id, paths);
+    // A playlist without the file's entries would pass for an empty one.
+    LibraryDatabase& db = libraryService->database();
+    if (!db.addToPlaylist(id, paths)) {
+        db.deletePlaylist(id);
+        emit changeFailed();
+        refresh();
+        return;
+    }
     openPlaylistId = id;
     refresh();
+}
+
+// The first free name of BASE, "BASE (2)" … "BASE (99)"; 0 when all are taken (said nowhere)
+// or the library refused the playlist (said).
+std::int64_t LibraryView::createImportedPlaylist(const QString& base)
+{
+    LibraryDatabase& db = libraryService->database();
+    for (int n = 1; n <= 99; ++n) {
+        const std::string name =
+            (n == 1 ? base : QStringLiteral("%1 (%2)").arg(base, QString::number(n))).toStdString();
+        if (const std::int64_t id = db.createPlaylist(name); id != 0)
+            return id;
+        if (!name.empty() && db.playlistIdByName(name) == 0) {
+            emit changeFailed();
+            return 0;
+        }
+    }
+    return 0;
 }
 
 void LibraryView::addFolder()
@@ -244,7 +285,10 @@ void LibraryView::addFolder()
                                                              QString(), QFileDialog::ShowDirsOnly);
     if (folder.isEmpty())
         return;
-    libraryService->addFolder(widePath(folder));
+    if (!libraryService->addFolder(widePath(folder))) {
+        emit changeFailed();
+        return;
+    }
     libraryService->rescan();
     updateStatus();
 }

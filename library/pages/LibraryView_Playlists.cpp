@@ -4,9 +4,9 @@
 #include "library/database/LibraryPath.h"
 #include "library/database/LibraryText.h"
 #include "library/pages/LibraryCards.h"
+#include "library/pages/WrappingRow.h"
 #include "library/service/LibraryService.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
@@ -20,7 +20,8 @@ namespace CorvelaneVideo {
 void LibraryView::buildPlaylistBar()
 {
     playlistBar = new QWidget(this);
-    auto* layout = new QHBoxLayout(playlistBar);
+    // In a narrow page the buttons go on in a second row rather than being cut off.
+    auto* layout = new WrappingRow(playlistBar);
     layout->setContentsMargins(0, 0, 0, 0);
     const auto add = [&](const char* text) {
         QPushButton* button = pageButton(translateUi(QString::fromUtf8(text)));
@@ -35,7 +36,6 @@ void LibraryView::buildPlaylistBar()
     exportButton = add("Export…");
     renameButton = add("Rename");
     deletePlaylistButton = add("Delete playlist");
-    layout->addStretch(1);
     playlistBar->hide();
 
     connect(playlistsBackButton, &QPushButton::clicked, this, &LibraryView::closePlaylist);
@@ -167,7 +167,8 @@ void LibraryView::removeCurrentEntry()
     if (!playlistsPage || openPlaylistId == 0 || !current.isValid())
         return;
     const int row = current.row();
-    libraryService->database().removePlaylistEntry(openPlaylistId, row);
+    if (!libraryService->database().removePlaylistEntry(openPlaylistId, row))
+        emit changeFailed();
     refresh();
     if (cardModel->rowCount() > 0)
         setCurrentRow(std::min(row, cardModel->rowCount() - 1));

@@ -25,7 +25,9 @@ namespace {
 // look into (whose items must stay: absence there proves nothing).
 class FolderScan {
 public:
-    FolderScan(LibraryDatabase& database, const std::filesystem::path& folder) : database(database)
+    FolderScan(LibraryDatabase& database, const std::filesystem::path& folder,
+               const std::function<void(const ScanResult&)>& onFile)
+        : database(database), onFile(onFile)
     {
         for (LibraryItem& item : database.itemsUnderFolder(folder)) {
             std::string key = item.path;
@@ -41,10 +43,12 @@ public:
 private:
     void visit(platform::DirectoryWalk& walker);
     void visitFile(const std::filesystem::path& file);
+    void countFile(const std::filesystem::path& file);
     void keepEverythingUnder(const std::filesystem::path& folder);
     bool keptOnDisk(const std::string& key) const;
 
     LibraryDatabase& database;
+    const std::function<void(const ScanResult&)>& onFile;
     std::unordered_map<std::string, LibraryItem> known;
     std::unordered_set<std::string> seen;
     std::vector<std::string> unwalkedFolders;  // library paths ending in a separator
@@ -130,7 +134,14 @@ void FolderScan::visit(platform::DirectoryWalk& walker)
         return;
     }
     if (entry.is_regular_file(error) && isVideoFile(entry.path()))
-        visitFile(entry.path());
+        countFile(entry.path());
+}
+
+void FolderScan::countFile(const std::filesystem::path& file)
+{
+    visitFile(file);
+    if (onFile)
+        onFile(counts);
 }
 
 void FolderScan::visitFile(const std::filesystem::path& file)
@@ -203,13 +214,13 @@ void afterScanProbe(std::function<void(const std::filesystem::path&)> hook)
 }  // namespace seam
 
 ScanResult scanFolder(LibraryDatabase& database, const std::filesystem::path& folder,
-                      const std::atomic<bool>* stop)
+                      const std::atomic<bool>* stop, const std::function<void(const ScanResult&)>& onFile)
 {
     std::error_code error;
     // An unmounted mount point is an empty folder here, where elsewhere the drive is missing.
     if (!std::filesystem::is_directory(folder, error) || platform::isUnmountedMountPoint(folder))
         return {};
-    FolderScan scan(database, folder);
+    FolderScan scan(database, folder, onFile);
     if (scan.walk(folder, stop))
         scan.removeUnseen();
     return scan.counts;

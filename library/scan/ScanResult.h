@@ -13,6 +13,9 @@ struct ScanResult {
     std::int32_t unchanged = 0;
     std::int32_t failed = 0;
 
+    // The videos found that are in the library now.
+    std::int32_t found() const { return added + updated + unchanged; }
+
     ScanResult& operator+=(const ScanResult& other)
     {
         added += other.added;

@@ -1,5 +1,6 @@
 #include "library/service/LibraryService.h"
 
+#include "library/database/LibraryMessages.h"
 #include "library/service/ThumbnailCache.h"
 #include "platform/text/Paths.h"
 #include "platform/threads/StartThread.h"
@@ -51,6 +52,7 @@ void LibraryService::startScan()
     stopScanThread();
     stopFlag.store(false);
     running = true;
+    foundSoFar = 0;
     ++generation;
     const std::int32_t started = generation;
     try {
@@ -80,10 +82,23 @@ void LibraryService::scanCompleted(ScanResult result, std::int32_t from)
     }
 }
 
+void LibraryService::scanProgressed(std::int32_t found, std::int32_t from)
+{
+    if (from != generation || !running)
+        return;
+    foundSoFar = found;
+    emit scanProgress(found);
+}
+
 void LibraryService::thumbnailCompleted(QString path, std::int32_t from)
 {
     if (from == generation)
         emit thumbnailReady(path);
+}
+
+QString LibraryService::changeFailureText() const
+{
+    return QString::fromStdString(CorvelaneVideo::changeFailureText(databasePath));
 }
 
 bool LibraryService::addFolder(const std::filesystem::path& folder)

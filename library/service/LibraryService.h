@@ -41,6 +41,12 @@ public:
 
     LibraryDatabase& database() { return db; }
     bool isScanning() const { return running; }
+    // The videos the running scan has found so far (0 before its first report and when idle).
+    std::int32_t videosFoundSoFar() const { return running ? foundSoFar : 0; }
+    // Open on a write-protected library file: it is shown, never written, and not scanned.
+    bool isReadOnly() const { return db.isReadOnly(); }
+    // What a change the user asked for says when the library refused it (in English).
+    QString changeFailureText() const;
 
     // The poster beside the video, else the item's file in the thumbnail cache (whether or not
     // it exists yet). Any thread.
@@ -50,6 +56,8 @@ signals:
     void scanFinished(CorvelaneVideo::ScanResult result);
     void thumbnailReady(QString path);
     void itemsChanged();
+    // The running scan's count of videos found went up (at most once a second).
+    void scanProgress(std::int32_t found);
 
 private:
     void startScan();
@@ -57,6 +65,7 @@ private:
     void scanThreadMain(std::int32_t generation);
     void grabMissingThumbnails(LibraryDatabase& own, std::int32_t generation);
     void scanCompleted(ScanResult result, std::int32_t generation);
+    void scanProgressed(std::int32_t found, std::int32_t generation);
     void thumbnailCompleted(QString path, std::int32_t generation);
     QString cacheFilePathFor(const LibraryItem& item) const;
 
@@ -67,6 +76,7 @@ private:
     std::atomic<bool> stopFlag{false};
     bool running = false;
     bool rescanPending = false;
+    std::int32_t foundSoFar = 0;
     std::int32_t generation = 0;
 };
 

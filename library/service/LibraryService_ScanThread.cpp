@@ -4,6 +4,7 @@
 #include "library/service/LibraryService.h"
 
 #include "library/scan/FolderScan.h"
+#include "library/scan/ScanProgress.h"
 #include "library/service/Thumbnail.h"
 #include "library/service/ThumbnailCache.h"
 #include "platform/text/Paths.h"
@@ -43,16 +44,24 @@ void LibraryService::scanThreadMain(std::int32_t scanGeneration)
     LibraryDatabase own;
     std::string error;
     ScanResult sums;
-    if (own.open(databasePath, error)) {
+    // A write-protected library takes no scan: nothing it found could be stored.
+    const bool writable = own.open(databasePath, error) && !own.isReadOnly();
+    if (writable) {
+        ScanProgress progress([this, scanGeneration](std::int32_t found) {
+            QMetaObject::invokeMethod(
+                this, [this, found, scanGeneration] { scanProgressed(found, scanGeneration); },
+                Qt::QueuedConnection);
+        });
         for (const std::filesystem::path& folder : own.folders()) {
             if (stopFlag.load())
                 break;
-            sums += scanFolder(own, folder, &stopFlag);
+            sums += scanFolder(own, folder, &stopFlag,
+                               [&](const ScanResult& soFar) { progress.update(sums.found() + soFar.found()); });
         }
     }
     QMetaObject::invokeMethod(
         this, [this, sums, scanGeneration] { scanCompleted(sums, scanGeneration); }, Qt::QueuedConnection);
-    if (own.open(databasePath, error))
+    if (writable && own.open(databasePath, error))
         grabMissingThumbnails(own, scanGeneration);
     own.close();
 }

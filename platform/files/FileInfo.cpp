@@ -3,7 +3,14 @@
 #include "platform/text/Paths.h"
 
 #include <cerrno>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <vector>
 
 namespace platform {
 
@@ -26,7 +33,61 @@ bool statFollowingLinks(const std::filesystem::path& path, struct stat& status, 
     return true;
 }
 
+bool inGroup(gid_t group)
+{
+    if (group == ::getegid())
+        return true;
+    const int count = ::getgroups(0, nullptr);
+    if (count <= 0)
+        return false;
+    std::vector<gid_t> groups(static_cast<std::size_t>(count));
+    const int read = ::getgroups(count, groups.data());
+    for (int i = 0; i < read; ++i) {
+        if (groups[static_cast<std::size_t>(i)] == group)
+            return true;
+    }
+    return false;
+}
+
+bool permissionBitsAllowWriting(const struct stat& status)
+{
+    if (status.st_uid == ::geteuid())
+        return (status.st_mode & S_IWUSR) != 0;
+    if (inGroup(status.st_gid))
+        return (status.st_mode & S_IWGRP) != 0;
+    return (status.st_mode & S_IWOTH) != 0;
+}
+
+// Opened without blocking, so a FIFO at the path never holds the caller.
+bool hasImmutableAttribute(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    const bool read = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    ::close(fd);
+    return read && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
+}
+
+bool onReadOnlyVolume(const std::string& path)
+{
+    struct statvfs volume {};
+    return ::statvfs(path.c_str(), &volume) == 0 && (volume.f_flag & ST_RDONLY) != 0;
+}
+
 }  // namespace
+
+bool isWriteProtected(const std::filesystem::path& path)
+{
+    struct stat status {};
+    std::error_code error;
+    if (!statFollowingLinks(path, status, error))
+        return false;
+    const std::string text = pathToUtf8(path);
+    return !permissionBitsAllowWriting(status) || onReadOnlyVolume(text) ||
+           ((S_ISREG(status.st_mode) || S_ISDIR(status.st_mode)) && hasImmutableAttribute(text));
+}
 
 std::int64_t fileSizeOf(const std::filesystem::path& path, std::error_code& error)
 {

@@ -32,4 +32,10 @@ struct FileWriteStamp {
 // ERROR set, and the default stamp, when the status cannot be read or is not a regular file's.
 FileWriteStamp fileWriteStamp(const std::filesystem::path& path, std::error_code& error);
 
+// True when the file or folder at PATH exists and refuses being written to, as Windows' read-only
+// attribute does: by the permission bits of the class this user falls in (owner, group or other;
+// judged from the bits, so the answer is the same for the superuser, who may write anyway), an
+// immutable or append-only attribute, or a volume mounted read-only. False when it cannot be told.
+bool isWriteProtected(const std::filesystem::path& path);
+
 }  // namespace platform

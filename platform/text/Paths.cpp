@@ -45,4 +45,9 @@ PathStyle nativePathStyle()
     return PathStyle::posix;
 }
 
+bool pathsIgnoreLetterCase(PathStyle style)
+{
+    return style == PathStyle::windows;
+}
+
 }  // namespace platform

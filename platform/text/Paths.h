@@ -28,4 +28,8 @@ enum class PathStyle {
 };
 PathStyle nativePathStyle();
 
+// Whether two paths that differ only in letter case name one file under STYLE's rules (Windows'
+// file systems fold case; this system's do not).
+bool pathsIgnoreLetterCase(PathStyle style);
+
 }  // namespace platform

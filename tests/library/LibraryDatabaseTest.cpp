@@ -59,22 +59,11 @@ TEST_F(LibraryDatabaseTest, AFileThatIsNoDatabaseIsRefusedAndLeftAsItWas)
     CorvelaneTest::writeText(dbPath(), std::string(4096, 'x'));
     std::string error;
     EXPECT_FALSE(db.open(dbPath(), error));
-    EXPECT_EQ(error, "file is not a database");
+    EXPECT_EQ(error, "The library file is damaged. It was left as it is.");
     EXPECT_FALSE(db.isOpen());
     EXPECT_EQ(CorvelaneTest::readBytes(dbPath()), std::vector<std::uint8_t>(4096, 'x'));
     CorvelaneTest::writeText(dbPath(), "");
     EXPECT_TRUE(db.open(dbPath(), error)) << error;
-}
-
-TEST_F(LibraryDatabaseTest, AFileSqliteOpensReadOnlyIsRefusedWithAText)
-{
-    openLibrary(db);
-    db.close();
-    seam::openLibraryReadOnly(true);
-    std::string error;
-    EXPECT_FALSE(db.open(dbPath(), error));
-    EXPECT_EQ(error, "The library file is read-only.");
-    EXPECT_FALSE(db.isOpen());
 }
 
 TEST_F(LibraryDatabaseTest, AFileThatCannotBeOpenedGivesSqlitesText)
@@ -298,19 +287,22 @@ TEST_F(LibraryDatabaseTest, QueriesFilterSearchAndSortStably)
     EXPECT_EQ(titles(db.queryItems("sAmE", 0, 0)), (std::vector<std::string>{"Same", "same"}));
 }
 
-TEST_F(LibraryDatabaseTest, RemovingAFileEverywhereTakesPlaylistEntriesUpToLetterCase)
+// Letter case is this system's: here /v/FILM.mkv is another file, which stays in its playlist.
+TEST_F(LibraryDatabaseTest, RemovingAFileEverywhereTakesThePlaylistEntriesOfThatFileOnly)
 {
     openLibrary(db);
     ASSERT_TRUE(db.upsertItem(itemAt("/v/Film.mkv")));
+    ASSERT_TRUE(db.upsertItem(itemAt("/v/FILM.mkv")));
     const std::int64_t with = db.createPlaylist("with");
     const std::int64_t without = db.createPlaylist("without");
     ASSERT_TRUE(db.replacePlaylistEntries(with, {"/v/a.mkv", "/v/Film.mkv", "/v/FILM.mkv", "/v/b.mkv"}));
-    ASSERT_TRUE(db.replacePlaylistEntries(without, {"/v/a.mkv"}));
+    ASSERT_TRUE(db.replacePlaylistEntries(without, {"/v/a.mkv", "/v/film.mkv"}));
     const std::size_t before = tracedStatements().size();
     EXPECT_TRUE(db.removePathEverywhere("/v/./Film.mkv"));
     EXPECT_FALSE(db.itemByPath("/v/Film.mkv").has_value());
-    EXPECT_EQ(db.playlistEntries(with), (std::vector<std::string>{"/v/a.mkv", "/v/b.mkv"}));
-    EXPECT_EQ(db.playlistEntries(without), (std::vector<std::string>{"/v/a.mkv"}));
+    EXPECT_TRUE(db.itemByPath("/v/FILM.mkv").has_value());
+    EXPECT_EQ(db.playlistEntries(with), (std::vector<std::string>{"/v/a.mkv", "/v/FILM.mkv", "/v/b.mkv"}));
+    EXPECT_EQ(db.playlistEntries(without), (std::vector<std::string>{"/v/a.mkv", "/v/film.mkv"}));
     const std::vector<std::string> traced = tracedStatements();
     EXPECT_EQ(std::count(traced.begin() + static_cast<std::ptrdiff_t>(before), traced.end(), std::string("BEGIN")), 1)
         << "only the playlist that held the file is rewritten";

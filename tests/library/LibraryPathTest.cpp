@@ -66,6 +66,32 @@ INSTANTIATE_TEST_SUITE_P(Paths, PathAppending,
                                            AppendCase{P, "/lists", "/films/a.mkv", "/films/a.mkv"},
                                            AppendCase{P, "/", "a.mkv", "/a.mkv"}));
 
+struct SameFileCase {
+    PathStyle style;
+    const char* a;
+    const char* b;
+    bool same;
+};
+
+class SameFiles : public ::testing::TestWithParam<SameFileCase> {};
+
+// Windows' file systems take letter case for the same file, as the library folds it; this
+// system's take every byte.
+TEST_P(SameFiles, FollowTheStylesRulesOfLetterCase)
+{
+    const SameFileCase& c = GetParam();
+    EXPECT_EQ(sameFilePath(c.a, c.b, c.style), c.same) << c.a << " / " << c.b;
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, SameFiles,
+                         ::testing::Values(SameFileCase{W, "C:\\v\\A.mkv", "C:\\v\\a.mkv", true},
+                                           SameFileCase{W, "C:\\v\\ÉTÉ.mkv", "c:\\V\\été.mkv", true},
+                                           SameFileCase{W, "C:\\v\\ΑΒ.mkv", "C:\\v\\αβ.mkv", false},
+                                           SameFileCase{W, "C:\\v\\a.mkv", "C:\\v\\b.mkv", false},
+                                           SameFileCase{P, "/v/A.mkv", "/v/a.mkv", false},
+                                           SameFileCase{P, "/v/ÉTÉ.mkv", "/v/été.mkv", false},
+                                           SameFileCase{P, "/v/a.mkv", "/v/a.mkv", true}));
+
 TEST(PathParts, ParentsStemsAndExtensions)
 {
     EXPECT_EQ(parentPath("C:\\Lists\\a.m3u", W), "C:\\Lists");

@@ -3,6 +3,7 @@
 #include "tests/library/LibraryTestKit.h"
 
 #include "library/database/LibraryPath.h"
+#include "library/scan/TestSeam.h"
 #include "library/service/LibraryService.h"
 #include "library/service/Thumbnail.h"
 #include "library/service/ThumbnailCache.h"
@@ -234,6 +235,65 @@ TEST_F(LibraryServiceTest, ALibraryThatCannotBeOpenedGivesItsText)
     service.rescan();
     ASSERT_TRUE(waitUntil([&] { return !log.results.empty(); }));
     EXPECT_EQ(log.results[0].added + log.results[0].failed + log.results[0].unchanged, 0);
+}
+
+// The count found so far climbs file by file (the seam lets every report through) before the
+// scan's signals, which come once, as without it.
+TEST_F(LibraryServiceTest, AScanTellsHowManyVideosItFoundSoFar)
+{
+    for (int i = 0; i < 6; ++i)
+        addClip("library/clip.mkv", "c" + std::to_string(i) + ".mkv");
+    seam::setScanProgressInterval(std::chrono::milliseconds(0));
+    LibraryService service;
+    openService(service);
+    ASSERT_TRUE(service.addFolder(videos));
+    SignalLog log(service);
+    std::vector<std::int32_t> found;
+    std::vector<std::int32_t> shown;
+    QObject::connect(&service, &LibraryService::scanProgress, [&](std::int32_t count) {
+        found.push_back(count);
+        shown.push_back(service.videosFoundSoFar());
+        log.events.push_back("progress");
+    });
+    service.rescan();
+    EXPECT_EQ(service.videosFoundSoFar(), 0);
+    ASSERT_TRUE(waitUntil([&] { return !log.results.empty(); }));
+    EXPECT_EQ(found, (std::vector<std::int32_t>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(shown, found);
+    EXPECT_EQ(std::vector<std::string>(log.events.end() - 2, log.events.end()),
+              (std::vector<std::string>{"items", "finished"}));
+    EXPECT_EQ(std::count(log.events.begin(), log.events.end(), std::string("items")), 1);
+    EXPECT_EQ(log.results[0].added, 6);
+    EXPECT_EQ(service.videosFoundSoFar(), 0) << "no count is shown once the scan is done";
+}
+
+// Shown, never written: the scan stores nothing, says nothing and leaves the file as it was.
+TEST_F(LibraryServiceTest, AWriteProtectedLibraryOpensReadOnlyAndIsNotScanned)
+{
+    addClip("library/clip.mkv", "new.mkv");
+    {
+        LibraryService service;
+        openService(service);
+        ASSERT_TRUE(service.addFolder(videos));
+        ASSERT_TRUE(service.database().upsertItem(CorvelaneTest::itemAt(CorvelaneTest::libraryPathIn(dir, "old.mkv"))));
+        EXPECT_FALSE(service.isReadOnly());
+        EXPECT_EQ(service.changeFailureText().toStdString(), "The library could not be changed.");
+    }
+    fs::permissions(dbPath(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const std::vector<std::uint8_t> before = CorvelaneTest::readBytes(dbPath());
+    {
+        LibraryService service;
+        openService(service);
+        EXPECT_TRUE(service.isReadOnly());
+        EXPECT_EQ(service.queryItems("", 0, 0).size(), 1u);
+        EXPECT_EQ(service.changeFailureText().toStdString(), "The library file is read-only.");
+        SignalLog log(service);
+        service.rescan();
+        ASSERT_TRUE(waitUntil([&] { return !log.results.empty(); }));
+        EXPECT_EQ(log.results[0].added + log.results[0].failed + log.results[0].removed, 0);
+    }
+    EXPECT_EQ(CorvelaneTest::readBytes(dbPath()), before);
+    fs::permissions(dbPath(), fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(LibraryServiceTest, TwoQuickRescansGiveOnePairAndThenANewScan)

@@ -2,6 +2,7 @@
 
 #include "library/database/LibraryPath.h"
 #include "library/database/TestSeam.h"
+#include "library/scan/TestSeam.h"
 #include "platform/files/TestSeam.h"
 
 namespace CorvelaneTest {
@@ -30,6 +31,7 @@ const std::set<std::string>& librarySql()
         "ALTER TABLE items ADD COLUMN favorite INTEGER DEFAULT 0",
         "PRAGMA user_version",
         "PRAGMA user_version = 1",
+        "PRAGMA quick_check",
         "INSERT OR IGNORE INTO folders(path) VALUES(?1)",
         "SELECT path FROM folders ORDER BY path",
         "SELECT " + columns + " FROM items WHERE path = ?1",
@@ -45,6 +47,7 @@ const std::set<std::string>& librarySql()
         "UPDATE items SET has_thumb = 0",
         "INSERT INTO playlists(name, created) VALUES(?1, ?2)",
         "UPDATE playlists SET name = ?2 WHERE id = ?1",
+        "SELECT id FROM playlists WHERE name = ?1",
         "DELETE FROM playlist_items WHERE playlist_id = ?1",
         "DELETE FROM playlists WHERE id = ?1",
         "SELECT p.id, p.name, p.created, (SELECT COUNT(*) FROM playlist_items i WHERE i.playlist_id = p.id) "
@@ -91,6 +94,7 @@ int recordStatement(unsigned, void*, void*, void* text)
 void LibraryTest::SetUp()
 {
     seam::resetLibrarySeam();
+    seam::resetScanSeam();
     platform::seam::resetFileSeam();
     {
         std::lock_guard lock(trace().mutex);
@@ -135,6 +139,7 @@ void LibraryTest::TearDown()
     for (const std::string& sql : tracedStatements())
         EXPECT_TRUE(librarySql().count(sql)) << "the library ran SQL of its own making: " << sql;
     seam::resetLibrarySeam();
+    seam::resetScanSeam();
     platform::seam::resetFileSeam();
 }
 

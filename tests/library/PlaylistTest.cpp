@@ -35,6 +35,22 @@ TEST_F(Playlists, NamesAreUniqueUpToAsciiLetterCaseOnly)
     EXPECT_GT(lists[0].created, 0);
 }
 
+// How a page tells a name already taken from a write the library refused.
+TEST_F(Playlists, TheIdOfANameIsFoundUpToAsciiLetterCaseOnly)
+{
+    openLibrary(db);
+    const std::int64_t films = db.createPlaylist("Films");
+    const std::int64_t summer = db.createPlaylist("été");
+    EXPECT_EQ(db.playlistIdByName("films"), films);
+    EXPECT_EQ(db.playlistIdByName("FILMS"), films);
+    EXPECT_EQ(db.playlistIdByName("été"), summer);
+    EXPECT_EQ(db.playlistIdByName("Été"), 0);
+    EXPECT_EQ(db.playlistIdByName("Film"), 0);
+    EXPECT_EQ(db.playlistIdByName("'; DROP TABLE playlists;--"), 0);
+    db.close();
+    EXPECT_EQ(db.playlistIdByName("films"), 0);
+}
+
 TEST_F(Playlists, AddingSkipsDuplicatesAndEmptyPathsExactly)
 {
     openLibrary(db);

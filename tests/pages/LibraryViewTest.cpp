@@ -3,14 +3,23 @@
 #include "tests/pages/PagesTestKit.h"
 #include "tests/support/WindowTestKit.h"
 
+#include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include "library/scan/TestSeam.h"
+
+#include <filesystem>
 
 using namespace CorvelaneVideo;
 using CorvelaneTest::SeedItem;
@@ -363,4 +372,138 @@ TEST_F(LibraryPage, ARenewedPictureIsReadAgainAndLargeCardsReflow)
     view->setLargeCards(true);
     ASSERT_TRUE(CorvelaneTest::waitUntil([&] { return cards()->visualRect(card(0)).size() == QSize(384, 330); }, 3000));
     EXPECT_EQ(pictureCentre(), QColor(Qt::blue));
+}
+
+namespace {
+
+// Chooses FOLDER in the next folder dialog.
+void chooseFolder(const std::filesystem::path& folder)
+{
+    CorvelaneTest::whenModalOpens([folder](QWidget* dialog) {
+        auto* files = qobject_cast<QFileDialog*>(dialog);
+        ASSERT_NE(files, nullptr);
+        auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(QString::fromStdString(folder.string()));
+        QMetaObject::invokeMethod(files, "accept");
+        QTimer::singleShot(1000, files, [files] { files->reject(); });
+    });
+}
+
+}  // namespace
+
+// Each refused as a full disk would refuse it; the page says so through the window.
+TEST_F(LibraryPage, RefusedFavouritesRemovalsAndFoldersAreSaid)
+{
+    addVideosFolder();
+    seed({.name = "a.mkv"});
+    makeView();
+    showView();
+    ASSERT_TRUE(CorvelaneTest::waitUntil([&] { return cards()->visualRect(card(0)).isValid(); }, 3000));
+    QSignalSpy failed(view.get(), &LibraryView::changeFailed);
+    const auto choose = [&](const QString& text) {
+        CorvelaneTest::whenMenuOpens([text](QMenu* menu) { EXPECT_TRUE(CorvelaneTest::triggerMenuAction(menu, text)); });
+        view->showContextMenu(cards()->visualRect(card(0)).center());
+    };
+    sql("CREATE TRIGGER refuse BEFORE UPDATE OF favorite ON items BEGIN SELECT RAISE(ABORT, 'full'); END");
+    choose(QStringLiteral("Add to favorites"));
+    EXPECT_EQ(failed.count(), 1);
+    EXPECT_FALSE(card(0).data(FavoriteRole).toBool());
+    sql("DROP TRIGGER refuse; CREATE TRIGGER refuse BEFORE DELETE ON items BEGIN SELECT RAISE(ABORT, 'full'); END");
+    choose(QStringLiteral("Remove from the list"));
+    EXPECT_EQ(failed.count(), 2);
+    EXPECT_EQ(titles(), QStringList{"a"});
+    sql("DROP TRIGGER refuse; CREATE TRIGGER refuse BEFORE INSERT ON folders BEGIN SELECT RAISE(ABORT, 'full'); END");
+    std::filesystem::create_directories(dir / "more");
+    chooseFolder(dir / "more");
+    view->addFolder();
+    EXPECT_EQ(failed.count(), 3);
+    EXPECT_EQ(service.folders().size(), 1u);
+    EXPECT_FALSE(service.isScanning()) << "no scan for a folder that was not added";
+    sql("DROP TRIGGER refuse");
+}
+
+// In a wide page the room the search field may not take stays empty, and the box's arrow sits
+// inside its rounded border.
+TEST_F(LibraryPage, TheSortBoxKeepsItsWidthAndItsRoundedBorder)
+{
+    makeView();
+    view->resize(1700, 800);
+    showView();
+    auto* sort = view->findChild<QComboBox*>();
+    ASSERT_NE(sort, nullptr);
+    EXPECT_LT(sort->width(), 300);
+    const QImage image = view->grab().toImage();
+    CorvelaneTest::saveArtifact(image.copy(QRect(sort->mapTo(view.get(), QPoint(0, 0)), sort->size()).adjusted(-8, -8, 8, 8)),
+                                QStringLiteral("sort-box"));
+    const QRect box(sort->mapTo(view.get(), QPoint(0, 0)), sort->size());
+    const QColor page(0x0f, 0x11, 0x14);
+    const QColor fill(0x1d, 0x1b, 0x19);
+    for (const QPoint corner : {box.topRight(), box.bottomRight()})
+        EXPECT_EQ(QColor(image.pixel(corner)), page) << "outside the rounded corner";
+    // Just inside the border beside the arrow: the box's own fill, not the frame of a square.
+    for (const QPoint inside : {QPoint(box.right() - 1, box.center().y()), QPoint(box.right() - 10, box.bottom() - 1),
+                                QPoint(box.right() - 3, box.top() + 3)})
+        EXPECT_EQ(QColor(image.pixel(inside)), fill) << inside.x() - box.x() << "," << inside.y() - box.y();
+    int arrow = 0;
+    for (int x = box.right() - 24; x < box.right(); ++x)
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            arrow += QColor(image.pixel(x, y)).lightness() > 150;
+    EXPECT_GT(arrow, 6) << "the arrow is drawn";
+}
+
+// The cards come with the scan's end; meanwhile the page tells how many videos were found.
+TEST_F(LibraryPage, AFirstScanShowsHowManyVideosItFoundSoFar)
+{
+    for (int i = 0; i < 3; ++i)
+        std::filesystem::copy_file(CorvelaneTest::fixture("library/clip.mkv"), videos / ("c" + std::to_string(i) + ".mkv"));
+    addVideosFolder();
+    CorvelaneVideo::seam::setScanProgressInterval(std::chrono::milliseconds(0));
+    makeView();
+    QStringList statuses;
+    QStringList empties;
+    QObject::connect(&service, &LibraryService::scanProgress, view.get(), [&] {
+        statuses << status()->text();
+        empties << empty()->text();
+    });
+    service.rescan();
+    view->updateStatus();
+    EXPECT_EQ(status()->text(), QStringLiteral("0 videos · scanning…"));
+    ASSERT_TRUE(CorvelaneTest::waitUntil([&] { return !service.isScanning(); }, 30000));
+    CorvelaneVideo::seam::resetScanSeam();
+    EXPECT_EQ(statuses, (QStringList{QStringLiteral("0 videos · scanning… 1 found so far"),
+                                     QStringLiteral("0 videos · scanning… 2 found so far"),
+                                     QStringLiteral("0 videos · scanning… 3 found so far")}));
+    EXPECT_EQ(empties.value(0), QStringLiteral("Looking for videos…\n1 found so far"));
+    EXPECT_EQ(status()->text(), QStringLiteral("3 videos"));
+}
+
+// PageUp and PageDown move by the rows of cards the view shows, one at least, however short the
+// view (Qt's own step is the view's height less two cards, often nothing).
+TEST_F(LibraryPage, PageKeysMoveByTheRowsOfCardsInView)
+{
+    addVideosFolder();
+    for (int i = 0; i < 40; ++i)
+        seed({.name = "film " + std::to_string(100 + i) + ".mkv"});
+    makeView();
+    for (const int height : {560, 900}) {
+        view->resize(1200, height);
+        showView();
+        view->focusCards();
+        ASSERT_TRUE(CorvelaneTest::waitUntil([&] { return cards()->hasFocus(); }, 3000));
+        cards()->setCurrentIndex(card(0));
+        const int rowHeight = cards()->visualRect(card(0)).height() + cards()->spacing();
+        const int rowsInView = std::max(1, cards()->viewport()->height() / rowHeight);
+        int columns = 0;
+        while (columns < 40 && cards()->visualRect(card(columns)).top() == cards()->visualRect(card(0)).top())
+            ++columns;
+        QTest::keyClick(cards(), Qt::Key_PageDown);
+        EXPECT_EQ(cards()->currentIndex().row(), rowsInView * columns) << "view " << height;
+        QTest::keyClick(cards(), Qt::Key_PageUp);
+        EXPECT_EQ(cards()->currentIndex().row(), 0) << "view " << height;
+        for (int i = 0; i < 20; ++i)
+            QTest::keyClick(cards(), Qt::Key_PageDown);
+        EXPECT_EQ(cards()->currentIndex().row(), 39) << "the last card, past the last row";
+        EXPECT_EQ(cards()->verticalScrollBar()->value(), cards()->verticalScrollBar()->maximum());
+    }
 }

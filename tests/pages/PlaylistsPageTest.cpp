@@ -363,3 +363,170 @@ TEST_F(PlaylistsPage, ImportOfAnOversizedFileSaysItHasNoEntries)
     EXPECT_TRUE(db().playlists().empty());
 }
 
+
+namespace {
+
+// What the user asks of the playlists page, each made to fail by a trigger that refuses its write
+// as a full disk would.
+enum class Change { addToPlaylist, newPlaylist, rename, deletePlaylist, moveDown, removeEntry, deleteKey, import };
+
+struct RefusedCase {
+    const char* name;
+    Change change;
+    const char* refusal;  // the write the trigger refuses
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.name << ", refused: " << c.refusal; }
+
+class RefusedChanges : public PlaylistsPage, public ::testing::WithParamInterface<RefusedCase> {};
+
+// Any modal that opens meanwhile is closed and its texts kept; none may name a cause.
+void keepModalTexts(QString* texts)
+{
+    CorvelaneTest::whenModalOpens([texts](QWidget* dialog) {
+        for (QLabel* label : dialog->findChildren<QLabel*>())
+            *texts += label->text() + QLatin1Char('|');
+        dialog->close();
+    }, 400);
+}
+
+}  // namespace
+
+TEST_P(RefusedChanges, SayTheLibraryCouldNotBeChangedAndChangeNothing)
+{
+    const RefusedCase& c = GetParam();
+    seed({.name = "a.mkv"});
+    seed({.name = "b.mkv"});
+    seed({.name = "c.mkv"});
+    const std::vector<std::string> entries = {videoPath("a.mkv"), videoPath("b.mkv")};
+    const std::int64_t id = playlist("Evening", entries);
+    const auto file = dir / "outing.m3u";
+    std::ofstream(file) << videoPath("a.mkv") << "\n" << videoPath("c.mkv") << "\n";
+    sql(std::string("CREATE TRIGGER refuse BEFORE ") + c.refusal +
+        " BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+    QSignalSpy failed(view.get(), &LibraryView::changeFailed);
+    QString dialogs;
+    switch (c.change) {
+    case Change::addToPlaylist:
+        view->refresh();
+        chooseInMenu(2, QStringLiteral("Evening  (2)"));
+        break;
+    case Change::newPlaylist:
+        view->setMode(LibraryView::Playlists);
+        CorvelaneTest::whenModalOpens([&](QWidget* dialog) {
+            qobject_cast<QInputDialog*>(dialog)->setTextValue(QStringLiteral("Morning"));
+            qobject_cast<QInputDialog*>(dialog)->accept();
+            keepModalTexts(&dialogs);
+        });
+        button("New playlist…")->click();
+        break;
+    case Change::rename:
+        view->setMode(LibraryView::Playlists);
+        openPlaylist(0);
+        CorvelaneTest::whenModalOpens([&](QWidget* dialog) {
+            qobject_cast<QInputDialog*>(dialog)->setTextValue(QStringLiteral("Night"));
+            qobject_cast<QInputDialog*>(dialog)->accept();
+            keepModalTexts(&dialogs);
+        });
+        button("Rename")->click();
+        break;
+    case Change::deletePlaylist:
+        view->setMode(LibraryView::Playlists);
+        openPlaylist(0);
+        CorvelaneTest::clickInNextModal(QStringLiteral("Delete"));
+        button("Delete playlist")->click();
+        EXPECT_EQ(status()->text(), QStringLiteral("Evening · 2 videos")) << "the playlist stays open";
+        break;
+    case Change::moveDown:
+        view->setMode(LibraryView::Playlists);
+        openPlaylist(0);
+        chooseInMenu(0, QStringLiteral("Move down"));
+        break;
+    case Change::removeEntry:
+        view->setMode(LibraryView::Playlists);
+        openPlaylist(0);
+        chooseInMenu(0, QStringLiteral("Remove from playlist"));
+        break;
+    case Change::deleteKey:
+        view->setMode(LibraryView::Playlists);
+        openPlaylist(0);
+        cards()->setCurrentIndex(card(1));
+        view->removeCurrentEntry();
+        break;
+    case Change::import:
+        view->setMode(LibraryView::Playlists);
+        chooseFile(file, &dialogs);
+        button("Import…")->click();
+        break;
+    }
+    CorvelaneTest::waitUntil([] { return false; }, 500);
+    EXPECT_EQ(failed.count(), 1);
+    EXPECT_TRUE(dialogs.isEmpty()) << "a sentence that names another cause: " << dialogs.toStdString();
+    sql("DROP TRIGGER refuse");
+    const std::vector<PlaylistInfo> lists = db().playlists();
+    ASSERT_EQ(lists.size(), 1u) << "an imported playlist without its entries stayed";
+    EXPECT_EQ(lists[0].name, "Evening");
+    EXPECT_EQ(db().playlistEntries(id), entries);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, RefusedChanges,
+                         ::testing::Values(RefusedCase{"add to playlist", Change::addToPlaylist, "INSERT ON playlist_items"},
+                                           RefusedCase{"new playlist", Change::newPlaylist, "INSERT ON playlists"},
+                                           RefusedCase{"rename", Change::rename, "UPDATE ON playlists"},
+                                           RefusedCase{"delete playlist", Change::deletePlaylist, "DELETE ON playlist_items"},
+                                           RefusedCase{"move down", Change::moveDown, "INSERT ON playlist_items"},
+                                           RefusedCase{"remove from playlist", Change::removeEntry, "DELETE ON playlist_items"},
+                                           RefusedCase{"Delete key", Change::deleteKey, "DELETE ON playlist_items"},
+                                           RefusedCase{"import", Change::import, "INSERT ON playlist_items"}));
+
+// Past the first or the last entry there is nothing to change: no refusal is said.
+TEST_F(PlaylistsPage, MovingPastEitherEndIsNoRefusal)
+{
+    seed({.name = "a.mkv"});
+    const std::int64_t id = playlist("Evening", {videoPath("a.mkv"), videoPath("b.mkv")});
+    view->setMode(LibraryView::Playlists);
+    openPlaylist(0);
+    QSignalSpy failed(view.get(), &LibraryView::changeFailed);
+    chooseInMenu(0, QStringLiteral("Move up"));
+    chooseInMenu(1, QStringLiteral("Move down"));
+    EXPECT_EQ(failed.count(), 0);
+    EXPECT_EQ(db().playlistEntries(id), (std::vector<std::string>{videoPath("a.mkv"), videoPath("b.mkv")}));
+}
+
+// Narrower than its buttons, the bar goes on in a second row; every button keeps its whole text.
+TEST_F(PlaylistsPage, ThePlaylistBarWrapsRatherThanCutItsButtons)
+{
+    playlist("Evening", {videoPath("a.mkv")});
+    // As the player shows the page.
+    view->setFilterButtonsVisible(false);
+    view->setBackButtonVisible(false);
+    view->setMode(LibraryView::Playlists);
+    openPlaylist(0);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    QPushButton* first = button("← Playlists");
+    QWidget* bar = first->parentWidget();
+    const int oneRow = bar->height();
+    const int narrowest = view->minimumSizeHint().width();
+    ASSERT_LT(narrowest, 500);
+    for (const int width : {1200, 500, narrowest}) {
+        view->resize(width, 700);
+        ASSERT_TRUE(CorvelaneTest::waitUntil([&] { return view->width() == width; }, 3000));
+        QCoreApplication::processEvents();
+        int bottom = 0;
+        for (QPushButton* b : bar->findChildren<QPushButton*>()) {
+            if (!b->isVisible())
+                continue;
+            const QRect inView(b->mapTo(view.get(), QPoint(0, 0)), b->size());
+            EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString() << " at " << width;
+            EXPECT_LE(inView.right(), view->width() - 24) << b->text().toStdString() << " at " << width;
+            EXPECT_LE(b->geometry().bottom(), bar->height()) << b->text().toStdString() << " at " << width;
+            bottom = std::max(bottom, inView.bottom());
+        }
+        EXPECT_LT(bottom, cards()->mapTo(view.get(), QPoint(0, 0)).y()) << "the cards start below the bar";
+        if (width == 1200)
+            EXPECT_EQ(bar->height(), oneRow);
+        else
+            EXPECT_GT(bar->height(), oneRow) << width;
+    }
+}

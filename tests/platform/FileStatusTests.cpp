@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <ostream>
 #include <set>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -141,6 +143,55 @@ TEST_F(FileStatus, AMountPointOfTheTableWithNothingMountedIsUnmounted)
     EXPECT_FALSE(platform::isUnmountedMountPoint(dir / "other"));
     EXPECT_FALSE(platform::isUnmountedMountPoint("/proc"));
     EXPECT_FALSE(platform::isUnmountedMountPoint("/"));
+}
+
+struct ProtectionCase {
+    const char* what;
+    mode_t mode;
+    bool otherOwner;  // owned by a user and group this process is not
+    bool isFolder;
+    bool writeProtected;
+};
+
+void PrintTo(const ProtectionCase& c, std::ostream* out) { *out << c.what; }
+
+class WriteProtection : public ::testing::TestWithParam<ProtectionCase> {};
+
+// Read from the bits of the class this user falls in, so the superuser, who may write anyway,
+// gets the same answer as anyone else.
+TEST_P(WriteProtection, FollowsThePermissionBitsOfThisUsersClass)
+{
+    const ProtectionCase& c = GetParam();
+    CorvelaneTest::TempDir dir;
+    const fs::path path = dir / "thing";
+    if (c.isFolder)
+        fs::create_directory(path);
+    else
+        CorvelaneTest::writeText(path, "x");
+    if (c.otherOwner)
+        ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+    EXPECT_EQ(platform::isWriteProtected(path), c.writeProtected);
+    ::chmod(path.c_str(), 0700);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, WriteProtection,
+                         ::testing::Values(ProtectionCase{"own writable file", 0644, false, false, false},
+                                           ProtectionCase{"own read-only file", 0444, false, false, true},
+                                           ProtectionCase{"own file writable by others only", 0466, false, false, true},
+                                           ProtectionCase{"another's file writable by others", 0446, true, false, false},
+                                           ProtectionCase{"another's file writable by its owner", 0644, true, false, true},
+                                           ProtectionCase{"own writable folder", 0755, false, true, false},
+                                           ProtectionCase{"own read-only folder", 0555, false, true, true}));
+
+TEST(WriteProtection, SomethingThatIsNotThereIsNotProtectedAndAFifoDoesNotHold)
+{
+    CorvelaneTest::TempDir dir;
+    EXPECT_FALSE(platform::isWriteProtected(dir / "missing"));
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+    EXPECT_FALSE(platform::isWriteProtected(dir / "fifo"));
+    ASSERT_EQ(::chmod((dir / "fifo").c_str(), 0444), 0);
+    EXPECT_TRUE(platform::isWriteProtected(dir / "fifo"));
 }
 
 }  // namespace

@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -257,6 +259,30 @@ TEST_F(FileActions, ADeleteTheShellReportsAsFailedIsDoneWhenTheFileIsGone)
     window->deleteFromDisk(q(file));
     EXPECT_FALSE(fs::exists(file));
     EXPECT_EQ(window->banner->text(), QStringLiteral("Moved to the Recycle Bin: film.mkv"));
+}
+
+// The file is gone; the user also learns that the library still lists it.
+TEST_F(FileActions, ADeleteTheLibraryRefusesToForgetIsSaidBesideTheDeletedFile)
+{
+    const fs::path file = clip(folder / "films" / "film.mkv");
+    LibraryItem item;
+    item.path = libraryPath(file);
+    item.title = "film";
+    ASSERT_TRUE(database().upsertItem(item));
+    // The library refuses to forget the file, as a full disk would.
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open((qEnvironmentVariable("CORVELANE_DATA_DIR").toStdString() + "/library.db").c_str(), &raw),
+              SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(raw, "CREATE TRIGGER refuse BEFORE DELETE ON items BEGIN SELECT RAISE(ABORT, 'full'); END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+    answerNextConfirmation(true);
+    window->deleteFromDisk(q(file));
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(window->banner->text(),
+              QStringLiteral("Moved to the Recycle Bin: film.mkv The library could not be changed."));
+    EXPECT_FALSE(window->banner->property("info").toBool());
 }
 
 // Reached by name as the desktop's handler of file addresses.

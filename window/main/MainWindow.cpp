@@ -1,6 +1,7 @@
 #include "window/main/MainWindow.h"
 
 #include "i18n/Translate.h"
+#include "library/database/LibraryMessages.h"
 #include "library/history/PlayHistory.h"
 #include "library/pages/LibraryView.h"
 #include "library/pages/WelcomeView.h"
@@ -276,9 +277,15 @@ void MainWindow::buildPages()
     playLayout->addWidget(viewFrame);
 
     library = new LibraryService(this);
+    // Said where the user looks, not only logged: the pages would show a broken or protected
+    // library as an empty one.
     QString error;
-    if (!library->open(dataFolder(), error))
+    if (!library->open(dataFolder(), error)) {
         qWarning("Library: %s", qUtf8Printable(error));
+        showError(error);
+    } else if (library->isReadOnly()) {
+        showError(QString::fromUtf8(kLibraryReadOnlyText));
+    }
     playHistory = std::make_unique<PlayHistory>(library->database());
     libraryView = new LibraryView(library, pages);
     startPage->setService(library);
@@ -412,6 +419,7 @@ void MainWindow::connectLibraryPages()
     });
     connect(libraryView, &LibraryView::closeRequested, this, [this] { showLibrary(false); });
     connect(libraryView, &LibraryView::deleteFileRequested, this, &MainWindow::deleteFromDisk);
+    connect(libraryView, &LibraryView::changeFailed, this, &MainWindow::reportLibraryChangeFailed);
 }
 
 void MainWindow::readFirstSettings()

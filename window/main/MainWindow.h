@@ -93,6 +93,8 @@ public:
     // taken for a message of the layers below.
     void showErrorText(const QString& text);
     void showMessage(const QString& text, int ms);
+    // A change of the library the user asked for was refused.
+    void reportLibraryChangeFailed();
     void refreshTrackLists();
     void updateDecoderHint();
 

@@ -102,13 +102,18 @@ void MainWindow::deleteFromDisk(const QString& path)
                           .arg(name, QStringLiteral("Windows could not delete the file (it may be in use by another program).")));
         return;
     }
-    library->database().removePathEverywhere(platform::pathFromUtf16(file));
+    const bool forgotten = library->database().removePathEverywhere(platform::pathFromUtf16(file));
     libraryView->refresh();
     if (wasOpen)
         showLibrary(true);
-    const QString done = recycle ? translateUi(QStringLiteral("Moved to the Recycle Bin: %1"))
-                                 : translateUi(QStringLiteral("Deleted: %1"));
-    showMessage(done.arg(name), 4000);
+    const QString done = (recycle ? translateUi(QStringLiteral("Moved to the Recycle Bin: %1"))
+                                  : translateUi(QStringLiteral("Deleted: %1")))
+                             .arg(name);
+    // The file is gone either way; the user learns that the library still lists it.
+    if (!forgotten)
+        showErrorText(done + QStringLiteral(" ") + translateUi(library->changeFailureText()));
+    else
+        showMessage(done, 4000);
 }
 
 // Windows deletes no file that is still open: the play state is stored and every reader of the

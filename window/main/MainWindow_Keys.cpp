@@ -2,6 +2,7 @@
 // picture play, pause and toggle full screen, and mouse moves wake the full-screen controls.
 #include "window/main/MainWindow.h"
 
+#include "library/pages/LibraryView.h"
 #include "render/widget/VideoRenderer.h"
 #include "window/inspector/Inspector.h"
 #include "window/main/PlayerActions.h"
@@ -25,6 +26,12 @@ bool isMouseEvent(QEvent::Type type)
 bool isArrow(int key)
 {
     return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
+}
+
+// Keys a list of cards moves and scrolls by.
+bool isListKey(int key)
+{
+    return key == Qt::Key_PageUp || key == Qt::Key_PageDown || key == Qt::Key_Home;
 }
 
 }  // namespace
@@ -101,6 +108,9 @@ bool MainWindow::filterKey(QKeyEvent* event)
         return true;
     }
     if (isArrow(key) && pages->currentWidget() != playerPage)
+        return false;
+    // On the library and playlists pages these belong to the page's list, not to a paused film.
+    if (isListKey(key) && pages->currentWidget() == libraryView)
         return false;
     if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
         return false;

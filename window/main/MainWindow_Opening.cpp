@@ -193,12 +193,24 @@ bool MainWindow::importPlaylistFile(const QString& path)
     }
     LibraryDatabase& database = library->database();
     const QString base = file.completeBaseName();
-    std::int64_t id = database.createPlaylist(base.toStdString());
-    for (int number = 2; id == 0 && number <= 99; ++number)
-        id = database.createPlaylist(translateUi(QStringLiteral("%1 (%2)")).arg(base).arg(number).toStdString());
+    std::int64_t id = 0;
+    for (int number = 1; id == 0 && number <= 99; ++number) {
+        const std::string name =
+            (number == 1 ? base : translateUi(QStringLiteral("%1 (%2)")).arg(base).arg(number)).toStdString();
+        id = database.createPlaylist(name);
+        if (id == 0 && !name.empty() && database.playlistIdByName(name) == 0) {
+            reportLibraryChangeFailed();
+            return false;
+        }
+    }
     if (id == 0)
         return false;
-    database.addToPlaylist(id, entries);
+    // A playlist without the file's entries would pass for an empty one.
+    if (!database.addToPlaylist(id, entries)) {
+        database.deletePlaylist(id);
+        reportLibraryChangeFailed();
+        return false;
+    }
     libraryView->refresh();
     return playPlaylist(id, 0);
 }

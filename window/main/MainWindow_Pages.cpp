@@ -213,6 +213,11 @@ void MainWindow::showErrorText(const QString& text)
     banner->setVisible(!text.isEmpty());
 }
 
+void MainWindow::reportLibraryChangeFailed()
+{
+    showError(library->changeFailureText());
+}
+
 void MainWindow::showMessage(const QString& text, int ms)
 {
     banner->setProperty("info", true);

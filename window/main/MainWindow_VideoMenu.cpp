@@ -121,7 +121,7 @@ void MainWindow::addPlaylistMenu(QMenu& menu)
         QAction* action = menu.addAction(favourite ? ui("Remove from favorites") : ui("Add to favorites"));
         connect(action, &QAction::triggered, &menu, [this, path, favourite] {
             if (!library->database().setFavorite(path, !favourite)) {
-                showError(ui("The library could not be changed."));
+                reportLibraryChangeFailed();
                 return;
             }
             libraryView->refresh();
@@ -144,7 +144,7 @@ void MainWindow::addToPlaylist(std::int64_t id, const std::string& path)
 {
     LibraryDatabase& database = library->database();
     if (!database.addToPlaylist(id, {path})) {
-        showError(ui("The library could not be changed."));
+        reportLibraryChangeFailed();
         return;
     }
     if (id == playQueuePlaylist)
@@ -164,11 +164,14 @@ void MainWindow::newPlaylistWithCurrent(const std::string& path)
     LibraryDatabase& database = library->database();
     const std::int64_t id = database.createPlaylist(name.toStdString());
     if (id == 0) {
-        showMessage(ui("A playlist with this name already exists"), kOsdMs);
+        if (database.playlistIdByName(name.toStdString()) != 0)
+            showMessage(ui("A playlist with this name already exists"), kOsdMs);
+        else
+            reportLibraryChangeFailed();
         return;
     }
     if (!database.addToPlaylist(id, {path})) {
-        showError(ui("The library could not be changed."));
+        reportLibraryChangeFailed();
         return;
     }
     showMessage(ui("Playlist created"), kOsdMs);

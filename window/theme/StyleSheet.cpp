@@ -70,6 +70,8 @@ QLineEdit:hover { border: 1px solid #6a5238; }
 QLineEdit:focus { border: 1px solid #d6a46d; }
 QComboBox { background: #1d1b19; border: 1px solid #3a3229; border-radius: 6px; padding: 6px 10px; color: #efe9df; }
 QComboBox:hover { border: 1px solid #d6a46d; }
+QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; width: 20px; border: none; background: transparent; }
+QComboBox::down-arrow { width: 0; height: 0; border-left: 4px solid #1d1b19; border-right: 4px solid #1d1b19; border-top: 5px solid #b8b1a6; }
 QComboBox QAbstractItemView { background: #14161a; border: 1px solid #4a392a; color: #efe9df; selection-background-color: #3a291c; selection-color: #f0c18d; outline: none; }
 QCheckBox { spacing: 8px; }
 QCheckBox::indicator { width: 14px; height: 14px; border: 1px solid #6a5238; border-radius: 3px; background: #1d1b19; }

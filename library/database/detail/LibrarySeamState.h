@@ -5,7 +5,6 @@
 
 namespace CorvelaneVideo::detail {
 
-int libraryOpenFlags();
 int libraryBusyTimeout();
 void announceConnection(sqlite3* connection, bool opened);
 

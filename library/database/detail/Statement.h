@@ -34,6 +34,16 @@ public:
     // One step: SQLITE_ROW, SQLITE_DONE or an error code.
     int step() { return statement ? sqlite3_step(statement) : SQLITE_MISUSE; }
     bool run() { return step() == SQLITE_DONE; }
+    // The next row of a row loop: false at the end and on an error, which failed() then tells
+    // apart, since a damaged page must not read as the end of the rows.
+    bool nextRow()
+    {
+        const int result = step();
+        if (result != SQLITE_ROW && result != SQLITE_DONE)
+            failure = true;
+        return result == SQLITE_ROW;
+    }
+    bool failed() const { return failure; }
 
     std::int64_t int64At(int column) const { return sqlite3_column_int64(statement, column); }
     std::int32_t int32At(int column) const { return sqlite3_column_int(statement, column); }
@@ -47,6 +57,7 @@ public:
 
 private:
     sqlite3_stmt* statement = nullptr;
+    bool failure = false;
 };
 
 }  // namespace CorvelaneVideo::detail
