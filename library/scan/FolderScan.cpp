@@ -148,12 +148,13 @@ void FolderScan::visitFile(const std::filesystem::path& file)
 {
     const std::string key = libraryPath(file);
     std::error_code error;
-    const std::int64_t size = platform::fileSizeOf(file, error);
-    const std::int64_t mtime = platform::fileTimeSeconds(file, error);
+    const platform::FileWriteStamp before = platform::fileWriteStamp(file, error);
     if (error) {
         ++counts.failed;
         return;
     }
+    const std::int64_t size = before.size;
+    const std::int64_t mtime = platform::fileTimeSecondsOf(before);
     seen.insert(key);
     const auto found = known.find(key);
     const bool isKnown = found != known.end();
@@ -161,13 +162,12 @@ void FolderScan::visitFile(const std::filesystem::path& file)
         ++counts.unchanged;
         return;
     }
-    const platform::FileWriteStamp before = platform::fileWriteStamp(file, error);
     const MediaInfo info = probeMedia(file, false);
     afterProbe(file);
     const StreamInfo* video = firstVideoStream(info);
     if (!info.error.empty() || !video) {
         // Its row and play state stay until a scan finds the file settled.
-        if (error || !changedWhileProbed(file, before))
+        if (!changedWhileProbed(file, before))
             seen.erase(key);
         ++counts.failed;
         return;

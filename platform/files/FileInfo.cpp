@@ -2,6 +2,7 @@
 
 #include "platform/text/Paths.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -76,6 +77,15 @@ bool onReadOnlyVolume(const std::string& path)
     return ::statvfs(path.c_str(), &volume) == 0 && (volume.f_flag & ST_RDONLY) != 0;
 }
 
+// In 100 ns ticks since 1601, as the system's file time counts; 128 bits so that no status
+// value can overflow on the way, then held to the 64 bits a file time has.
+std::int64_t fileTicksFromUnix(std::int64_t seconds, std::int64_t nanoseconds)
+{
+    const __int128 ticks = (static_cast<__int128>(seconds) + secondsFrom1601To1970) * ticksPerSecond +
+                           nanoseconds / 100;
+    return static_cast<std::int64_t>(std::clamp<__int128>(ticks, INT64_MIN, INT64_MAX));
+}
+
 }  // namespace
 
 bool isWriteProtected(const std::filesystem::path& path)
@@ -103,16 +113,13 @@ std::int64_t fileSizeOf(const std::filesystem::path& path, std::error_code& erro
 
 std::int64_t fileTimeSecondsFromUnix(std::int64_t seconds, std::int64_t nanoseconds)
 {
-    // In 100 ns ticks since 1601, as the system's file time counts, then truncated to seconds;
-    // 128 bits so that no status value can overflow on the way.
-    const __int128 ticks = (static_cast<__int128>(seconds) + secondsFrom1601To1970) * ticksPerSecond +
-                           nanoseconds / 100;
-    const __int128 whole = ticks / ticksPerSecond;
-    if (whole < unreadableFileTimeSeconds)
-        return unreadableFileTimeSeconds;
-    if (whole > INT64_MAX / ticksPerSecond)
-        return INT64_MAX / ticksPerSecond;
-    return static_cast<std::int64_t>(whole);
+    return fileTicksFromUnix(seconds, nanoseconds) / ticksPerSecond;
+}
+
+std::int64_t fileTimeSecondsOf(const FileWriteStamp& stamp)
+{
+    // Every 64-bit count divided lies between unreadableFileTimeSeconds and the largest.
+    return stamp.ticks / ticksPerSecond;
 }
 
 FileWriteStamp fileWriteStamp(const std::filesystem::path& path, std::error_code& error)
@@ -124,10 +131,7 @@ FileWriteStamp fileWriteStamp(const std::filesystem::path& path, std::error_code
         error = std::make_error_code(std::errc::is_a_directory);
         return {};
     }
-    const __int128 ticks = (static_cast<__int128>(status.st_mtim.tv_sec) + secondsFrom1601To1970) * ticksPerSecond +
-                           status.st_mtim.tv_nsec / 100;
-    const __int128 clamped = ticks < INT64_MIN ? INT64_MIN : ticks > INT64_MAX ? INT64_MAX : ticks;
-    return {static_cast<std::int64_t>(status.st_size), static_cast<std::int64_t>(clamped)};
+    return {static_cast<std::int64_t>(status.st_size), fileTicksFromUnix(status.st_mtim.tv_sec, status.st_mtim.tv_nsec)};
 }
 
 std::int64_t fileTimeSeconds(const std::filesystem::path& path, std::error_code& error)

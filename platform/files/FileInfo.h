@@ -31,6 +31,8 @@ struct FileWriteStamp {
 };
 // ERROR set, and the default stamp, when the status cannot be read or is not a regular file's.
 FileWriteStamp fileWriteStamp(const std::filesystem::path& path, std::error_code& error);
+// The stamp's last-write time in whole seconds, as fileTimeSeconds gives it.
+std::int64_t fileTimeSecondsOf(const FileWriteStamp& stamp);
 
 // True when the file or folder at PATH exists and refuses being written to, as Windows' read-only
 // attribute does: by the permission bits of the class this user falls in (owner, group or other;

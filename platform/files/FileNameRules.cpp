@@ -1,5 +1,7 @@
 #include "platform/files/FileNameRules.h"
 
+#include "platform/text/Paths.h"
+
 namespace platform {
 
 const FileNameRules& windowsFileNameRules()
@@ -14,10 +16,10 @@ const FileNameRules& posixFileNameRules()
     return rules;
 }
 
-// File names here are byte strings that hold anything but "/" and NUL.
+// The path style is where the layer says which system this is.
 const FileNameRules& nativeFileNameRules()
 {
-    return posixFileNameRules();
+    return nativePathStyle() == PathStyle::windows ? windowsFileNameRules() : posixFileNameRules();
 }
 
 }  // namespace platform

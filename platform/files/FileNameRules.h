@@ -28,7 +28,7 @@ struct FileNameRules {
 const FileNameRules& windowsFileNameRules();
 // Only "/" separates; a name holds anything else but NUL.
 const FileNameRules& posixFileNameRules();
-// The rules of the system the program runs on.
+// The rules of the system the program runs on, the path style it reports (nativePathStyle).
 const FileNameRules& nativeFileNameRules();
 
 }  // namespace platform

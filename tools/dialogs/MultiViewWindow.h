@@ -4,7 +4,7 @@
 // controller, ending their threads, before the frames they present to go.
 //   MultiViewWindow.cpp           the controls, the tiles and their grid, maximised, full screen
 //   MultiViewWindow_Playback.cpp  loading files, the transport, the selected tile, the menus
-//   MultiViewWindow_Input.cpp     mouse, keys, drops, tiles without a picture and closing
+//   MultiViewWindow_Input.cpp     mouse, keys, drops and closing
 #pragma once
 
 #include "sound/output/IAudioBackend.h"
@@ -93,7 +93,6 @@ private:
     void showTileMenu(int index, const QPoint& globalPosition);
     void handleKey(int key, Qt::KeyboardModifiers modifiers);
     bool takeTileMouse(int index, QEvent* event);
-    void paintTileWithoutPicture(int index);
     int tileOfRenderer(const QObject* watched) const;
 
     SoundOutputFactory backendFactory;

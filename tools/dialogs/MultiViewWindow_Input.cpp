@@ -53,22 +53,9 @@ bool MultiViewWindow::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     const int index = tileOfRenderer(watched);
-    if (index < 0)
-        return false;
-    if (event->type() == QEvent::Paint)
-        paintTileWithoutPicture(index);
-    return takeTileMouse(index, event);
-}
-
-void MultiViewWindow::paintTileWithoutPicture(int index)
-{
-    // A renderer without a picture draws nothing when it is exposed or resized, and the tile
-    // would show what the screen held there before: a free tile, a file without video or one
-    // whose first picture has not come (opened at its very end, say).
-    Tile& tile = *tiles[static_cast<std::size_t>(index)];
-    const PlaybackController* controller = tile.controller.get();
-    if (!controller || !controller->hasVideo || !controller->lastShownPicture())
-        tile.renderer->clearPicture();
+    if (index >= 0)
+        return takeTileMouse(index, event);
+    return false;
 }
 
 bool MultiViewWindow::takeTileMouse(int index, QEvent* event)

@@ -111,6 +111,12 @@ std::unique_ptr<XWindowTarget> XWindowTarget::open(std::uint32_t window)
     std::free(geometry);
     target->gc_ = xcb_generate_id(x->connection);
     xcb_create_gc(x->connection, target->gc_, window, 0, nullptr);
+    // A swap chain's window keeps showing its last present, where an X window loses what was put
+    // into it whenever it is mapped or exposed; the server then fills it with its background,
+    // which is black as the presenter's first and every cleared present are.
+    const std::uint32_t black = x->screen->black_pixel;
+    xcb_change_window_attributes(x->connection, window, XCB_CW_BACK_PIXEL, &black);
+    xcb_flush(x->connection);
     return target;
 }
 

@@ -8,6 +8,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -177,6 +180,42 @@ TEST_F(Renderer, PaintingBeforeTheFirstPictureDrawsNothingAndResizeFollowsTheWid
         EXPECT_EQ(image->height, static_cast<unsigned>(renderer.outputSize().height()));
         EXPECT_EQ(greenAt(renderer, 240, 90), 255);
         EXPECT_EQ(greenAt(renderer, 20, 90), 0);  // bars beside the 16:9 picture
+    }
+}
+
+// The sum of the screen's red, green and blue where the widget's centre lies.
+int screenBrightnessAt(const QWidget& widget)
+{
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    const QRgb pixel = screen.pixel(widget.mapToGlobal(widget.rect().center()));
+    return qRed(pixel) + qGreen(pixel) + qBlue(pixel);
+}
+
+// A window that shows no picture yet is black on the screen, though its first present came before
+// it was mapped over a white one, and again once a window that covered it goes away: a swap
+// chain's window keeps its last present, and the presenter redraws only a picture it keeps.
+TEST_F(Renderer, WithoutAPictureTheWindowIsBlackOnTheScreen)
+{
+    const auto white = [](QWidget& window) {
+        window.setStyleSheet(QStringLiteral("QWidget { background: #ffffff; }"));
+        window.setGeometry(0, 0, 640, 400);
+        window.show();
+        settle(300);
+    };
+    QWidget backdrop;
+    white(backdrop);
+    {
+        VideoRenderer renderer;
+        renderer.setGeometry(100, 100, 320, 180);
+        renderer.show();
+        settle(300);
+        EXPECT_LE(screenBrightnessAt(renderer), 24) << "after the first show";
+        {
+            QWidget cover;
+            white(cover);
+        }
+        settle(300);
+        EXPECT_LE(screenBrightnessAt(renderer), 24) << "after a cover went away";
     }
 }
 
