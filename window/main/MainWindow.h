@@ -49,6 +49,7 @@ namespace CorvelaneVideo {
 
 class AnalyzerDialog;
 struct AspectRatioRow;
+struct Neighbours;
 struct PictureModeRow;
 class ControlBar;
 class ConvertDialog;
@@ -145,12 +146,7 @@ public:
     // picture and the hover preview).
     bool importPlaylistFile(const QString& path);
     std::wstring neighbourFile(int direction);
-    struct Neighbours {
-        std::wstring previous;
-        std::wstring next;
-    };
     Neighbours neighbourFiles();
-    std::wstring queueNeighbour(long at, int direction) const;
     void updateNeighbours();
     void autoNextTick();
     void showAutoNextCount();
