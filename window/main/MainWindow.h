@@ -336,6 +336,7 @@ private:
     void setupTimers();
     void brandClicked();
     void takeHandOff(const QString& path);
+    void setMuted(bool on);
 };
 
 // Texts from the playback layer in the interface language: known prefixes translated, the rest

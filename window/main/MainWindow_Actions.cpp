@@ -33,11 +33,15 @@ void MainWindow::setVolume(float gain)
     volume = std::clamp(gain, 0.0f, 1.0f);
     controller->setVolume(volume);
     controlBar->setVolume(volume);
-    if (muted && volume > 0.0f) {
-        muted = false;
-        controller->setMuted(false);
-        controlBar->setMuted(false);
-    }
+    if (muted && volume > 0.0f)
+        setMuted(false);
+}
+
+void MainWindow::setMuted(bool on)
+{
+    muted = on;
+    controller->setMuted(on);
+    controlBar->setMuted(on);
 }
 
 void MainWindow::togglePlay()
@@ -70,11 +74,7 @@ void MainWindow::runAction(int action)
     case VolumeDown: setVolume(volume - 0.05f); break;
     case ToggleFullScreen: setFullScreen(!fullScreen); break;
     case LeaveFullScreen: setFullScreen(false); break;
-    case ToggleMute:
-        muted = !muted;
-        controller->setMuted(muted);
-        controlBar->setMuted(muted);
-        break;
+    case ToggleMute: setMuted(!muted); break;
     case NextAudioTrack: cycleAudioTrack(); break;
     case ToggleDetails: setDetailsVisible(!detailsVisible); break;
     case NextSubtitleTrack: cycleSubtitleTrack(); break;
