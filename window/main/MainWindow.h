@@ -339,9 +339,6 @@ private:
     void setMuted(bool on);
 };
 
-// Texts from the playback layer in the interface language: known prefixes translated, the rest
-// of the text as it came.
-QString translateError(const QString& message);
 void setPanelButtonOpen(QWidget* button, bool open);
 // Milliseconds since the first call, from one process-wide monotonic clock. Any thread.
 std::int64_t elapsedMs();
