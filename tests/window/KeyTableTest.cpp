@@ -6,6 +6,7 @@
 #include "window/inspector/Inspector.h"
 #include "window/main/MainWindow.h"
 #include "window/main/PlayerActions.h"
+#include "window/main/PlayerTables.h"
 
 #include <QApplication>
 #include <QKeyEvent>
