@@ -133,7 +133,8 @@ TEST_F(FullScreen, TheOfferBarOverThePictureTakesItsClicks)
 {
     enter();
     window->offerReport(QStringLiteral("stall"));
-    window->updateMessageOverlay(true);
+    // The overlay timer draws the offer over the picture.
+    ASSERT_TRUE(CorvelaneTest::waitUntil([&] { return !window->offerOverlayRect.isEmpty(); }, 2000));
     QPushButton* notNow = nullptr;
     for (QPushButton* button : window->offerBar->findChildren<QPushButton*>())
         if (button->text() == QStringLiteral("Not now"))

@@ -2,9 +2,11 @@
 
 #include "library/pages/WelcomeView.h"
 #include "platform/window/TestSeam.h"
+#include "window/controls/ControlBar.h"
 #include "window/inspector/Inspector.h"
 #include "window/main/MainWindow.h"
 #include "window/main/PlayerActions.h"
+#include "window/main/PlayerTables.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -162,6 +164,22 @@ TEST_F(PlayerKeys, MappedKeysAreTakenAndOthersPassIncludingAutoRepeat)
     EXPECT_TRUE(press(Qt::Key_M, Qt::NoModifier, true));
     EXPECT_FALSE(window->muted);
     EXPECT_FLOAT_EQ(window->volume, before);
+}
+
+// The key, the control bar's button and a volume above nothing all reach one mute.
+TEST_F(PlayerKeys, TheBarsMuteButtonAndARaisedVolumeShareTheKeysMute)
+{
+    emit window->controlBar->muteToggled();
+    EXPECT_TRUE(window->muted);
+    window->runAction(ToggleMute);
+    EXPECT_FALSE(window->muted);
+    window->runAction(ToggleMute);
+    window->setVolume(0.0f);
+    EXPECT_TRUE(window->muted);
+    window->setVolume(0.3f);
+    EXPECT_FALSE(window->muted);
+    emit window->controlBar->muteToggled();
+    EXPECT_TRUE(window->muted);
 }
 
 TEST_F(PlayerKeys, ArrowsAreLeftToOtherPagesAndSpaceStillPlays)

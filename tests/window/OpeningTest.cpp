@@ -3,6 +3,8 @@
 
 #include "library/database/LibraryDatabase.h"
 #include "library/database/LibraryPath.h"
+#include "library/pages/LibraryView.h"
+#include "library/pages/WelcomeView.h"
 #include "library/service/LibraryService.h"
 #include "platform/text/Paths.h"
 #include "window/main/MainWindow.h"
@@ -234,9 +236,19 @@ TEST_F(Opening, ASeekCancelsTheCountdownAndOffStartsNone)
 
 TEST_F(Opening, TheSecondHalfOfADoubleClickIsNotASecondRequest)
 {
-    EXPECT_TRUE(window->takePlayRequest("/m/a.mkv"));
-    EXPECT_FALSE(window->takePlayRequest("/m/a.mkv"));
-    EXPECT_TRUE(window->takePlayRequest("/m/b.mkv"));
+    // None of the paths opens, so every request the window takes shows its error anew.
+    auto taken = [&](auto emitRequest, const char* path) {
+        window->showError(QString());
+        emitRequest(QString::fromUtf8(path));
+        return !bannerText().isEmpty();
+    };
+    auto fromLibrary = [&](const QString& path) { emit window->libraryView->playRequested(path); };
+    auto fromStart = [&](const QString& path) { emit window->startPage->playRequested(path); };
+    EXPECT_TRUE(taken(fromLibrary, "/m/a.mkv"));
+    EXPECT_FALSE(taken(fromLibrary, "/m/a.mkv"));
+    EXPECT_TRUE(taken(fromLibrary, "/m/b.mkv"));
+    EXPECT_TRUE(taken(fromStart, "/m/c.mkv"));
+    EXPECT_FALSE(taken(fromStart, "/m/c.mkv"));
 }
 
 TEST(ElapsedMs, OneClockForEveryThreadThatNeverGoesBack)

@@ -3,6 +3,7 @@
 #include "library/pages/LibraryView.h"
 #include "window/controls/ControlBar.h"
 #include "window/inspector/Inspector.h"
+#include "window/main/ErrorTexts.h"
 #include "window/main/MainWindow.h"
 
 #include <QCoreApplication>

@@ -132,8 +132,9 @@ TEST_F(PositionActions, HoveringTheSeekBarShowsThePreviewPopup)
 
 TEST_F(PositionActions, TheNoFileStateForgetsTheTornDownFile)
 {
-    window->controller->close();
-    window->showNoFile();
+    // This file passes the probe, so the grey clip is torn down before its open fails.
+    EXPECT_FALSE(window->openFile(QString::fromStdString(CorvelaneTest::fixture("playback/subtitles-only.mkv").string())));
+    ASSERT_EQ(window->controller->state, PlaybackController::Closed);
     EXPECT_EQ(window->windowTitle(), "Corvelane Video 2.2.0");
     EXPECT_TRUE(window->currentPath.empty());
     EXPECT_EQ(window->pages->currentWidget(), static_cast<QWidget*>(window->startPage));

@@ -1,6 +1,7 @@
 #include "tests/support/Fixtures.h"
 #include "tests/support/TestFrames.h"
 #include "tests/support/WindowTestKit.h"
+#include "tests/window/MainWindowTestAccess.h"
 
 #include "window/main/MainWindow.h"
 #include "window/main/PictureNames.h"
@@ -189,11 +190,11 @@ TEST_F(SnapshotWindow, AContactSheetReportsItsProgressAndItsFile)
 TEST_F(SnapshotWindow, ProgressAfterTheResultIsNotShown)
 {
     window->contactSheetRunning = true;
-    window->contactSheetProgress(3, 12);
+    MainWindowTestAccess::contactSheetProgress(*window, 3, 12);
     EXPECT_EQ(bannerText(), "Contact sheet: 3 of 12…");
     EXPECT_EQ(messageMs(), 0);
     window->contactSheetDone(false, false, QString());
-    window->contactSheetProgress(4, 12);
+    MainWindowTestAccess::contactSheetProgress(*window, 4, 12);
     EXPECT_EQ(bannerText(), "The contact sheet could not be made");
 }
 

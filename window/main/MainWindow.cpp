@@ -360,11 +360,7 @@ void MainWindow::connectControlBar()
         controller->stop();
     });
     connect(controlBar, &ControlBar::volumeChanged, this, &MainWindow::setVolume);
-    connect(controlBar, &ControlBar::muteToggled, this, [this] {
-        muted = !muted;
-        controller->setMuted(muted);
-        controlBar->setMuted(muted);
-    });
+    connect(controlBar, &ControlBar::muteToggled, this, [this] { setMuted(!muted); });
     connect(controlBar, &ControlBar::audioTracksRequested, this, &MainWindow::showAudioTrackMenu);
     connect(controlBar, &ControlBar::subtitlesRequested, this, &MainWindow::showSubtitleMenu);
     connect(controlBar, &ControlBar::speedRequested, this, &MainWindow::showSpeedMenu);

@@ -1,13 +1,28 @@
 // The one player window of a process. Everything here runs on the GUI thread. The window owns
 // its widgets, the library service and the panels as Qt children, and the playback controller
 // and the play history through unique pointers, so the controller (and its threads) goes
-// before any Qt child. Background jobs share only the stop flag with it.
-//
-// Files: MainWindow.cpp (construction, settings, show, resize, close, destruction),
-// MainWindow_Pages.cpp (pages, top bar, messages, track lists), MainWindow_Opening.cpp
-// (opening files, drops, the hand-off receiver), MainWindow_Actions.cpp (the player's actions
-// and the entry points of the panels, menus and tools), MainWindow_Snapshots.cpp (the snapshot
-// and contact-sheet jobs).
+// before any Qt child. Background jobs share only the stop flag with it. The operations and the
+// state that main and the tests reach are public; the helpers that build, connect and feed the
+// window are private.
+//   MainWindow.cpp              construction and its build and connect helpers, settings, show,
+//                               resize, move, close, destruction; elapsedMs, dataFolder
+//   MainWindow_Pages.cpp        pages, top bar, messages, track lists, the decoder hint;
+//                               setPanelButtonOpen
+//   MainWindow_Opening.cpp      opening files, playlists and playlist files, drops, the hand-off
+//                               receiver, the previous and next files, auto-next
+//   MainWindow_Actions.cpp      the player's actions, volume and mute, the entry points of the
+//                               panels and the inspector
+//   MainWindow_Keys.cpp         the application's event filter: keys and clicks
+//   MainWindow_FullScreen.cpp   full screen, the overlay controls and messages over the picture,
+//                               the idle check, the hover preview
+//   MainWindow_Menus.cpp        the speed, subtitle, format, audio-track and settings menus, the
+//                               settings they set, the restart
+//   MainWindow_VideoMenu.cpp    the video menu on the picture, its chapters and playlist entries
+//   MainWindow_Reports.cpp      About, the update check, the problem report's entry
+//   MainWindow_Snapshots.cpp    the snapshot and contact-sheet jobs
+//   MainWindow_Tools.cpp        the analyzer's playback figures and the tool windows
+//   MainWindow_FileActions.cpp  deleting, copying the path, showing in the folder;
+//                               isFixedLocalDrive
 #pragma once
 
 #include "library/pages/Sidebar.h"
@@ -49,6 +64,7 @@ namespace CorvelaneVideo {
 
 class AnalyzerDialog;
 struct AspectRatioRow;
+struct Neighbours;
 struct PictureModeRow;
 class ControlBar;
 class ConvertDialog;
@@ -74,11 +90,7 @@ public:
     explicit MainWindow(std::unique_ptr<Corvelane::IAudioBackend> output = nullptr, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // Opening files.
-    bool openFile(const QString& path);
-    void openFileDialog();
-
-    // Pages, top bar and messages.
+    // Pages, top bar and messages (MainWindow_Pages.cpp).
     void showPage(Sidebar::Page page);
     void showLibrary(bool library);
     void showInitialPage();
@@ -89,147 +101,109 @@ public:
     bool isNarrowLayout() const;
     QPushButton* makeNavButton(const QString& text, bool checkable);
     void showError(const QString& message);
-    // The error as given, for a text already in the interface language whose words must not be
-    // taken for a message of the layers below.
-    void showErrorText(const QString& text);
     void showMessage(const QString& text, int ms);
-    // A change of the library the user asked for was refused.
-    void reportLibraryChangeFailed();
     void refreshTrackLists();
     void updateDecoderHint();
 
-    // Player actions and entry points that the panels, menus and tools fill in.
-    void setVolume(float gain);
-    void togglePlay();
-    void toggleSoundPanel();
-    void togglePicturePanel();
-    void showSettingsMenu();
-    void setFullScreen(bool on);
-    void setSoundSettings(const SoundSettings& settings);
-    void setImageSettings(const ImageSettings& settings);
-    void setSubtitleAppearance(const SubtitleAppearance& appearance);
-    void cancelAutoNext();
-    void startAutoNext();
-    // Reached by name from the crash prompt, which lives below the window.
-    Q_INVOKABLE void openReportDialog(const QString& reason, const QString& crashTextPath);
-    void showMultiView();
-    void showAudioTrackMenu();
-    void showSubtitleMenu();
-    void showSpeedMenu();
-    void showFormatMenu();
-    void playNeighbour(int direction);
-    bool playPlaylist(qint64 playlistId, int index);
-    void showPreviewAt(double seconds, const QPoint& onBar, const QPoint& onScreen);
-    void hidePreview();
-    void updatePreviewPopup();
-    void syncSoundSettings();
-    void offerReport(const QString& reason);
-    void showAbout();
-    void checkForUpdates(bool silent);
-    void showAnalyzer();
-    // The analyzer's playback figures and the tool windows (MainWindow_Tools.cpp); the file
-    // actions (MainWindow_FileActions.cpp).
-    PlaybackStats currentPlaybackStats();
-    void copyFilePath();
-    void showInFolder();
-    void makeContactSheet(int columns, int rows);
-    void showTrim();
-    void showConverter();
-    void deleteFromDisk(const QString& path);
-    // Closes the open file for a delete: the play state stored, every reader let go.
-    void releaseOpenFile();
-
-    // ---- Opening and moving between files, the key table and actions, full screen ----
-    // In MainWindow_Opening.cpp, MainWindow_Actions.cpp, MainWindow_Keys.cpp (the application's
-    // event filter) and MainWindow_FullScreen.cpp (the overlay controls, the messages over the
-    // picture and the hover preview).
+    // Opening and moving between files (MainWindow_Opening.cpp).
+    bool openFile(const QString& path);
+    void openFileDialog();
     bool importPlaylistFile(const QString& path);
+    bool playPlaylist(qint64 playlistId, int index);
     std::wstring neighbourFile(int direction);
-    struct Neighbours {
-        std::wstring previous;
-        std::wstring next;
-    };
-    Neighbours neighbourFiles();
-    std::wstring queueNeighbour(long at, int direction) const;
+    void playNeighbour(int direction);
     void updateNeighbours();
+    void startAutoNext();
     void autoNextTick();
-    void showAutoNextCount();
-    // The window as it is with nothing open: after an open that tore the old file down.
-    void showNoFile();
-    // A play request from a page; a repeat of the same path within the double-click interval
-    // is the second half of one double click and is dropped.
-    bool takePlayRequest(const QString& path);
+    void cancelAutoNext();
+
+    // Player actions and entry points that the panels, menus and tools fill in
+    // (MainWindow_Actions.cpp).
+    void setVolume(float gain);
     void runAction(int action);
     void shiftSoundDelay(double delta);
     void shiftSubtitleDelay(double delta);
     void stepSpeed(int direction);
     bool stepChapter(int direction);
-    void stepRepeat();
     void cycleAudioTrack();
-    void cycleSubtitleTrack();
     void cycleScale();
     void setAlwaysOnTop(bool on);
     void applyAlwaysOnTopLater();
     void setDetailsVisible(bool visible);
     void toggleHardwareDecoding();
+    void toggleSoundPanel();
+    void togglePicturePanel();
     void toggleSubtitlePanel();
     void closeInspector();
-    void showInspectorTab(int tab);
+    void setSoundSettings(const SoundSettings& settings);
+    void setImageSettings(const ImageSettings& settings);
+    void setSubtitleAppearance(const SubtitleAppearance& appearance);
+    void syncSoundSettings();
+
+    // Full screen with the overlay controls, and the hover preview (MainWindow_FullScreen.cpp).
+    void setFullScreen(bool on);
     void updateOverlay(bool force);
-    // In full screen the banner and the offer bar are drawn over the top of the picture, shown
-    // or not with the controls, and handed to the renderer when they changed (always with FORCE).
-    void updateMessageOverlay(bool force);
     bool forwardOverlayMouse(QEvent::Type type, QMouseEvent* event);
-    void idleCheck();
-    bool filterMouse(QObject* watched, QMouseEvent* event);
-    bool filterKey(QKeyEvent* event);
-    // The snapshot and contact-sheet jobs (MainWindow_Snapshots.cpp): names chosen and reserved
-    // here, the work on a detached thread that holds only copies, the results back through the
-    // window's guard.
-    void makeSnapshot();
-    static void runSnapshot(QPointer<MainWindow> window, std::shared_ptr<const VideoFrame> picture, QString path);
-    void snapshotDone(bool saved, const QString& path);
-    static void runContactSheet(QPointer<MainWindow> window, std::shared_ptr<std::atomic<bool>> stop,
-                                std::wstring video, QString path, int columns, int rows);
-    void contactSheetProgress(int done, int total);
-    void contactSheetDone(bool made, bool written, const QString& path);
-    // Files that running jobs will write: taken for the next name, though not on disk yet.
-    QSet<QString> reservedPictureNames;
-    // The platform tool tip at the mouse pointer; the text stays readable for tests.
-    void showToolTip(const QString& text);
-    QString lastToolTip;
-    QString lastPlayRequest;
-    std::int64_t lastPlayRequestMs = -1;
-    // ---- end of opening, keys and full screen ----
-    // --- Menus, About, the update check and the report entry (MainWindow_Menus.cpp,
-    // MainWindow_VideoMenu.cpp, MainWindow_Reports.cpp) ---
-    QString diagnosticsText();
-    static void runUpdateCheck(QPointer<MainWindow> guard, const std::string& version, const std::string& address, bool silent);
-    void showUpdateResult(const UpdateCheckResult& result, const std::string& ownVersion, bool silent);
-    QPoint menuAnchor(QWidget* button);
-    void runMenuAbove(QMenu& menu, QWidget* button, bool centred);
-    void chooseSpeed(double speed);
-    void addSpeedEntries(QMenu& menu);
-    void addSettingsEntries(QMenu& menu, bool& languageChanged);
-    void changePictureSettings(const std::function<void(ImageSettings&)>& change);
-    void applyPictureScale(const PictureModeRow& row);
+    void showPreviewAt(double seconds, const QPoint& onBar, const QPoint& onScreen);
+    void hidePreview();
+    void updatePreviewPopup();
+
+    // The menus and the settings they set (MainWindow_Menus.cpp, MainWindow_VideoMenu.cpp).
+    void showSettingsMenu();
+    void showAudioTrackMenu();
+    void showSubtitleMenu();
+    void showSpeedMenu();
+    void showFormatMenu();
     void setAspectRatio(const AspectRatioRow& row);
     void setSeekStep(int seconds);
     void setSubtitleLanguage(const QString& code);
     void setInterfaceLanguage(const QString& code);
     void openSubtitleFile();
-    void restartPlayer();
+    void showVideoMenu(const QPoint& globalPoint);
+    void addPlaylistMenu(QMenu& menu);
+    void addToPlaylist(std::int64_t id, const std::string& path);
+    void newPlaylistWithCurrent(const std::string& path);
     // Unpublishes the window and lets go of the single-instance lock, so a new process started
     // now runs as the one player instead of handing its start back to this one.
     void stepAsideForRestart();
     // Set by main: releases the single-instance lock it took at start.
     std::function<void()> releaseInstanceLock;
-    void showVideoMenu(const QPoint& globalPoint);
-    void addChapterMenu(QMenu& menu);
-    void addPlaylistMenu(QMenu& menu);
-    void addToPlaylist(std::int64_t id, const std::string& path);
-    void newPlaylistWithCurrent(const std::string& path);
-    // --- end of menus and reports ---
+
+    // About, the update check and the report entry (MainWindow_Reports.cpp).
+    void offerReport(const QString& reason);
+    void showAbout();
+    void checkForUpdates(bool silent);
+    // Reached by name from the crash prompt, which lives below the window.
+    Q_INVOKABLE void openReportDialog(const QString& reason, const QString& crashTextPath);
+    static void runUpdateCheck(QPointer<MainWindow> guard, const std::string& version, const std::string& address, bool silent);
+    void showUpdateResult(const UpdateCheckResult& result, const std::string& ownVersion, bool silent);
+    QString diagnosticsText();
+
+    // The snapshot and contact-sheet jobs (MainWindow_Snapshots.cpp): names chosen and reserved
+    // here, the work on a detached thread that holds only copies, the results back through the
+    // window's guard.
+    void makeSnapshot();
+    static void runSnapshot(QPointer<MainWindow> window, std::shared_ptr<const VideoFrame> picture, QString path);
+    void makeContactSheet(int columns, int rows);
+    static void runContactSheet(QPointer<MainWindow> window, std::shared_ptr<std::atomic<bool>> stop,
+                                std::wstring video, QString path, int columns, int rows);
+    void contactSheetDone(bool made, bool written, const QString& path);
+    // Files that running jobs will write: taken for the next name, though not on disk yet.
+    QSet<QString> reservedPictureNames;
+
+    // The analyzer's playback figures and the tool windows (MainWindow_Tools.cpp); the file
+    // actions (MainWindow_FileActions.cpp).
+    PlaybackStats currentPlaybackStats();
+    void showAnalyzer();
+    void showConverter();
+    void showTrim();
+    void showMultiView();
+    void copyFilePath();
+    void showInFolder();
+    void deleteFromDisk(const QString& path);
+
+    // The text of the last platform tool tip at the mouse pointer, readable for tests.
+    QString lastToolTip;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -328,6 +302,7 @@ public:
     bool closing = false;
 
 private:
+    // Construction (MainWindow.cpp).
     void buildTopBar();
     void buildBanners();
     void buildPages();
@@ -339,12 +314,67 @@ private:
     void readSecondSettings();
     void setupTimers();
     void brandClicked();
+
+    // Pages and messages (MainWindow_Pages.cpp).
+    // The error as given, for a text already in the interface language whose words must not be
+    // taken for a message of the layers below.
+    void showErrorText(const QString& text);
+    // A change of the library the user asked for was refused.
+    void reportLibraryChangeFailed();
+
+    // Opening (MainWindow_Opening.cpp).
     void takeHandOff(const QString& path);
+    // The window as it is with nothing open: after an open that tore the old file down.
+    void showNoFile();
+    // A play request from a page; a repeat of the same path within the double-click interval
+    // is the second half of one double click and is dropped.
+    bool takePlayRequest(const QString& path);
+    QString lastPlayRequest;
+    std::int64_t lastPlayRequestMs = -1;
+    Neighbours neighbourFiles();
+    void showAutoNextCount();
+
+    // Actions (MainWindow_Actions.cpp).
+    void setMuted(bool on);
+    void togglePlay();
+    void stepRepeat();
+    void cycleSubtitleTrack();
+    void showInspectorTab(int tab);
+    // The platform tool tip at the mouse pointer.
+    void showToolTip(const QString& text);
+
+    // The event filter's halves (MainWindow_Keys.cpp); full screen's messages over the picture
+    // and its idle check (MainWindow_FullScreen.cpp).
+    bool filterMouse(QObject* watched, QMouseEvent* event);
+    bool filterKey(QKeyEvent* event);
+    // In full screen the banner and the offer bar are drawn over the top of the picture, shown
+    // or not with the controls, and handed to the renderer when they changed (always with FORCE).
+    void updateMessageOverlay(bool force);
+    void idleCheck();
+
+    // The menus' building blocks (MainWindow_Menus.cpp, MainWindow_VideoMenu.cpp).
+    QPoint menuAnchor(QWidget* button);
+    void runMenuAbove(QMenu& menu, QWidget* button, bool centred);
+    void chooseSpeed(double speed);
+    void addSpeedEntries(QMenu& menu);
+    void addSettingsEntries(QMenu& menu, bool& languageChanged);
+    void changePictureSettings(const std::function<void(ImageSettings&)>& change);
+    void applyPictureScale(const PictureModeRow& row);
+    void restartPlayer();
+    void addChapterMenu(QMenu& menu);
+
+    // The jobs' other GUI-thread ends (MainWindow_Snapshots.cpp).
+    void snapshotDone(bool saved, const QString& path);
+    void contactSheetProgress(int done, int total);
+
+    // Closes the open file for a delete: the play state stored, every reader let go
+    // (MainWindow_FileActions.cpp).
+    void releaseOpenFile();
+
+    // The window tests order the jobs' GUI-thread ends as no run can (tests/window).
+    friend struct MainWindowTestAccess;
 };
 
-// Texts from the playback layer in the interface language: known prefixes translated, the rest
-// of the text as it came.
-QString translateError(const QString& message);
 void setPanelButtonOpen(QWidget* button, bool open);
 // Milliseconds since the first call, from one process-wide monotonic clock. Any thread.
 std::int64_t elapsedMs();

@@ -14,6 +14,7 @@
 #include "window/inspector/SoundPanel.h"
 #include "window/inspector/SubtitlePanel.h"
 #include "window/main/PlayerActions.h"
+#include "window/main/PlayerTables.h"
 #include "window/main/WindowSettings.h"
 #include "window/texts/MediaNames.h"
 #include "window/texts/TimeTexts.h"
@@ -33,11 +34,15 @@ void MainWindow::setVolume(float gain)
     volume = std::clamp(gain, 0.0f, 1.0f);
     controller->setVolume(volume);
     controlBar->setVolume(volume);
-    if (muted && volume > 0.0f) {
-        muted = false;
-        controller->setMuted(false);
-        controlBar->setMuted(false);
-    }
+    if (muted && volume > 0.0f)
+        setMuted(false);
+}
+
+void MainWindow::setMuted(bool on)
+{
+    muted = on;
+    controller->setMuted(on);
+    controlBar->setMuted(on);
 }
 
 void MainWindow::togglePlay()
@@ -70,11 +75,7 @@ void MainWindow::runAction(int action)
     case VolumeDown: setVolume(volume - 0.05f); break;
     case ToggleFullScreen: setFullScreen(!fullScreen); break;
     case LeaveFullScreen: setFullScreen(false); break;
-    case ToggleMute:
-        muted = !muted;
-        controller->setMuted(muted);
-        controlBar->setMuted(muted);
-        break;
+    case ToggleMute: setMuted(!muted); break;
     case NextAudioTrack: cycleAudioTrack(); break;
     case ToggleDetails: setDetailsVisible(!detailsVisible); break;
     case NextSubtitleTrack: cycleSubtitleTrack(); break;
@@ -144,13 +145,13 @@ void MainWindow::stepSpeed(int direction)
 {
     const double speed = controller->speed;
     int nearest = 0;
-    for (int k = 1; k < static_cast<int>(speedTable.size()); ++k) {
-        if (std::abs(speedTable[static_cast<std::size_t>(k)] - speed) <
-            std::abs(speedTable[static_cast<std::size_t>(nearest)] - speed))
+    for (int k = 1; k < static_cast<int>(kSpeedSteps.size()); ++k) {
+        if (std::abs(kSpeedSteps[static_cast<std::size_t>(k)] - speed) <
+            std::abs(kSpeedSteps[static_cast<std::size_t>(nearest)] - speed))
             nearest = k;
     }
-    const int index = std::clamp(nearest + direction, 0, static_cast<int>(speedTable.size()) - 1);
-    controller->setSpeed(speedTable[static_cast<std::size_t>(index)]);
+    const int index = std::clamp(nearest + direction, 0, static_cast<int>(kSpeedSteps.size()) - 1);
+    controller->setSpeed(kSpeedSteps[static_cast<std::size_t>(index)]);
     showMessage(translateUi(QStringLiteral("Speed ")) + speedText(controller->speed), 1800);
 }
 
@@ -264,7 +265,7 @@ void MainWindow::cycleScale()
     settings.preset = matchPicturePreset(settings);
     imagePanel->setSettings(settings);
     setImageSettings(settings);
-    showMessage(translateUi(QString::fromUtf8(pictureModes[static_cast<std::size_t>(next)].osdText)), 1800);
+    showMessage(translateUi(QString::fromUtf8(kPictureModes[static_cast<std::size_t>(next)].osdText)), 1800);
 }
 
 void MainWindow::setAlwaysOnTop(bool on)

@@ -17,7 +17,7 @@
 #include "window/controls/SeekSlider.h"
 #include "window/controls/TimelinePreviews.h"
 #include "window/main/HandOffMessage.h"
-#include "window/main/NaturalOrder.h"
+#include "window/main/Neighbours.h"
 #include "window/texts/TimeTexts.h"
 
 #include <QApplication>
@@ -234,47 +234,18 @@ bool MainWindow::playPlaylist(qint64 playlistId, int index)
 std::wstring MainWindow::neighbourFile(int direction)
 {
     const Neighbours both = neighbourFiles();
-    return direction < 0 ? both.previous : both.next;
+    const std::string& path = direction < 0 ? both.previous : both.next;
+    return path.empty() ? std::wstring() : platform::pathToWide(pathFromLibraryPath(path));
 }
 
-MainWindow::Neighbours MainWindow::neighbourFiles()
+Neighbours MainWindow::neighbourFiles()
 {
     if (currentPath.empty())
         return {};
-    const std::string current = libraryPath(platform::pathFromWide(currentPath));
-    if (!playQueue.empty()) {
-        const auto found = std::find(playQueue.begin(), playQueue.end(), current);
-        if (found != playQueue.end()) {
-            const long at = found - playQueue.begin();
-            return {queueNeighbour(at, -1), queueNeighbour(at, +1)};
-        }
-    }
-    if (!library)
-        return {};
-    // One query of the library serves both directions.
-    std::vector<LibraryItem> items = itemsOfFolder(library->queryItems(std::string(), 0, 0), current);
-    sortByNaturalPath(items.begin(), items.end());
-    const auto found = std::find_if(items.begin(), items.end(), [&](const LibraryItem& item) { return item.path == current; });
-    if (found == items.end())
-        return {};
-    Neighbours both;
-    if (found != items.begin())
-        both.previous = platform::pathToWide(pathFromLibraryPath((found - 1)->path));
-    if (found + 1 != items.end())
-        both.next = platform::pathToWide(pathFromLibraryPath((found + 1)->path));
-    return both;
-}
-
-// The first entry of the play queue from AT on in DIRECTION that exists on disk.
-std::wstring MainWindow::queueNeighbour(long at, int direction) const
-{
-    const long size = static_cast<long>(playQueue.size());
-    for (long i = at + direction; i >= 0 && i < size; i += direction) {
-        const std::filesystem::path file = pathFromLibraryPath(playQueue[static_cast<std::size_t>(i)]);
-        if (existsOnDisk(file))
-            return platform::pathToWide(file);
-    }
-    return {};
+    return neighboursOf(
+        libraryPath(platform::pathFromWide(currentPath)), playQueue,
+        [this] { return library ? library->queryItems(std::string(), 0, 0) : std::vector<LibraryItem>(); },
+        [](const std::string& entry) { return existsOnDisk(pathFromLibraryPath(entry)); });
 }
 
 void MainWindow::playNeighbour(int direction)

@@ -8,6 +8,7 @@
 #include "window/controls/ControlBar.h"
 #include "window/details/SourceDetails.h"
 #include "window/inspector/Inspector.h"
+#include "window/main/ErrorTexts.h"
 #include "window/texts/MediaNames.h"
 
 #include <QFrame>
@@ -41,35 +42,12 @@ int libraryModeFor(Sidebar::Page page)
     }
 }
 
-// Prefixes that the playback layer and openFile put before a lower layer's text.
-const char* const kErrorPrefixes[] = {
-    "The device did not accept the settings: ",
-    "The subtitles could not be read: ",
-    "The file could not be opened: ",
-    "The file could not be read: ",
-    "This video format is not supported: ",
-};
-
 }  // namespace
 
 void setPanelButtonOpen(QWidget* button, bool open)
 {
     button->setProperty("open", open);
     repolish(button);
-}
-
-QString translateError(const QString& message)
-{
-    if (message.contains(QStringLiteral("in use by another program")))
-        return translateUi(QStringLiteral("The audio device is in use by another program (exclusive mode). The video "
-                                          "plays without sound. Close that program or choose another device in the "
-                                          "Sound panel (E)."));
-    for (const char* prefix : kErrorPrefixes) {
-        const QString text = QString::fromLatin1(prefix);
-        if (message.startsWith(text))
-            return translateUi(text) + message.mid(text.size());
-    }
-    return translateUi(message);
 }
 
 void MainWindow::showPage(Sidebar::Page page)

@@ -1,17 +1,6 @@
 #include "window/main/PlayerActions.h"
 
-#include "i18n/Translate.h"
-
-#include <cmath>
-
 namespace CorvelaneVideo {
-
-const std::array<PictureMode, 4> pictureModes{{
-    {0, "Fit to window", "Picture: fit to window"},
-    {1, "Fill the screen (crop the edges)", "Picture: fills the screen"},
-    {2, "Stretch to the window", "Picture: stretched to the window"},
-    {3, "Original size (1:1)", "Picture: original size"},
-}};
 
 PlayerAction actionForKey(int key, Qt::KeyboardModifiers modifiers, bool fullScreen)
 {
@@ -59,16 +48,6 @@ PlayerAction actionForKey(int key, Qt::KeyboardModifiers modifiers, bool fullScr
     case Qt::Key_R: return CycleScale;
     default: return NoAction;
     }
-}
-
-QString speedText(double speed)
-{
-    int decimals = 1;
-    if (std::abs(speed - std::round(speed)) < 1e-9)
-        decimals = 0;
-    else if (std::abs(speed * 4 - std::round(speed * 4)) < 1e-9 && std::abs(speed * 2 - std::round(speed * 2)) >= 1e-9)
-        decimals = 2;
-    return QString::number(speed, 'f', decimals) + translateUi(QStringLiteral("×"));
 }
 
 }  // namespace CorvelaneVideo
