@@ -4,6 +4,7 @@
 
 #include "i18n/Translate.h"
 #include "platform/net/Net.h"
+#include "platform/trace/StartupTrace.h"
 #include "reports/CrashHandler.h"
 #include "reports/CrashTest.h"
 #include "tools/dialogs/MultiViewWindow.h"
@@ -18,6 +19,8 @@
 #include <clocale>
 
 using namespace CorvelaneVideo;
+using platform::trace::markStartStep;
+using platform::trace::StartStep;
 
 namespace {
 
@@ -36,8 +39,10 @@ int runMultiView(QApplication& app, const QStringList& arguments)
 int runPlayer(QApplication& app, const QString& folder, const QString& first)
 {
     MainWindow window;
+    markStartStep(StartStep::WindowConstructed);
     window.releaseInstanceLock = releaseSingleInstance;
     window.show();
+    markStartStep(StartStep::WindowShown);
     scheduleCrashPrompt(&window, folder, takePendingCrashReport(folder.toStdWString()));
     if (!first.isEmpty())
         window.openFile(first);
@@ -50,6 +55,7 @@ int runPlayer(QApplication& app, const QString& folder, const QString& first)
 
 int main(int argc, char** argv)
 {
+    platform::trace::beginStartTrace();
     // Before any thread: libcurl's global set-up is not thread-safe.
     platform::net::initialise();
     QApplication app(argc, argv);
@@ -62,6 +68,7 @@ int main(int argc, char** argv)
     if (QCoreApplication::arguments().contains(QStringLiteral("--crash-test")))
         raiseCrashTest();
     app.setStyleSheet(applicationStyleSheet());
+    markStartStep(StartStep::QtUp);
 
     const QStringList arguments = QCoreApplication::arguments();
     int result = 0;
@@ -69,8 +76,12 @@ int main(int argc, char** argv)
         result = runMultiView(app, arguments);
     } else {
         const QString first = firstArgument(arguments);
-        if (isAnotherInstanceRunning() && handOffToRunningInstance(first))
+        const bool another = isAnotherInstanceRunning();
+        markStartStep(StartStep::InstanceChecked);
+        if (another && handOffToRunningInstance(first)) {
+            markStartStep(StartStep::HandOffSent);
             return 0;
+        }
         result = runPlayer(app, folder, first);
     }
     // Jobs that still run drop their results from here on: the application object goes next.

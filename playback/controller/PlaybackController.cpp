@@ -5,6 +5,7 @@
 #include "playback/controller/SeekLogScope.h"
 #include "playback/settings/ApplySoundSettings.h"
 #include "platform/text/Paths.h"
+#include "platform/trace/StartupTrace.h"
 
 #include <QtGlobal>
 
@@ -177,6 +178,7 @@ bool PlaybackController::open(const std::wstring& newPath, std::string& error)
     const std::filesystem::path file = platform::pathFromWide(newPath);
     const SeekLogScope logged(*this, "open file", platform::pathToUtf8(file));
     MediaInfo info = probeMedia(file, false);
+    platform::trace::markStartStep(platform::trace::StartStep::Probe);
     if (!info.error.empty()) {
         error = info.error;
         return false;
@@ -221,6 +223,7 @@ bool PlaybackController::open(const std::wstring& newPath, std::string& error)
     decoder->setHardwareMode(hardwareDecoding ? 1 : 0);
     std::string videoError;
     hasVideo = decoder->open(file, videoError);
+    platform::trace::markStartStep(platform::trace::StartStep::DecoderOpen);
     if (hasVideo)
         frameDuration = frameDurationFor(decoder->frameRate());
 

@@ -1,6 +1,7 @@
 #include "render/presenter/D3D11Presenter.h"
 
 #include "media/picture/FramePlanes.h"
+#include "platform/trace/StartupTrace.h"
 #include "render/presenter/RegisterBlock.h"
 #include "render/presenter/detail/PresenterImpl.h"
 #include "render/settings/PictureLayout.h"
@@ -108,6 +109,7 @@ bool D3D11Presenter::uploadFrame(const VideoFrame& frame)
     d.keptFrame = keptFrameOf(frame);
     d.hasKeptFrame = true;
     d.draw(d.keptFrame);
+    platform::trace::markStartStep(platform::trace::StartStep::FirstPicturePresented);
     return true;
 }
 

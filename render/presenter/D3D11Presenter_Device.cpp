@@ -1,6 +1,7 @@
 #include "render/presenter/detail/PresenterImpl.h"
 
 #include "platform/gpu/D3DCompiler.h"
+#include "platform/trace/StartupTrace.h"
 #include "render/presenter/PresenterShader.h"
 
 #include <algorithm>
@@ -176,6 +177,7 @@ bool D3D11Presenter::Impl::createDevice(HWND window, int width, int height, bool
         error = "Direct3D 11 is not available.";
         return false;
     }
+    platform::trace::markStartStep(platform::trace::StartStep::GlContext);
 
     std::string message;
     ComPtr<ID3DBlob> vsCode = compile("vs", "vs_5_0", message);
@@ -201,6 +203,7 @@ bool D3D11Presenter::Impl::createDevice(HWND window, int width, int height, bool
         error = "Overlay shader could not be created.";
         return false;
     }
+    platform::trace::markStartStep(platform::trace::StartStep::ShadersReady);
 
     if (!createBlendState(device.Get(), blendState)) {
         error = "Blend state could not be created.";
