@@ -76,7 +76,7 @@ void makeImageTexture(ID3D11Device* device, int width, int height, ComPtr<ID3D11
 
 }  // namespace
 
-D3D11Presenter::D3D11Presenter() : impl_(std::make_unique<Impl>()) {}
+D3D11Presenter::D3D11Presenter() : impl_(std::make_unique<Impl>()) { Impl::loadDriverAhead(); }
 
 D3D11Presenter::~D3D11Presenter()
 {

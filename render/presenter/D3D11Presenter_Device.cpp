@@ -1,10 +1,13 @@
 #include "render/presenter/detail/PresenterImpl.h"
 
 #include "platform/gpu/D3DCompiler.h"
+#include "platform/threads/StartThread.h"
 #include "platform/trace/StartupTrace.h"
 #include "render/presenter/PresenterShader.h"
 
 #include <algorithm>
+#include <system_error>
+#include <thread>
 
 namespace CorvelaneVideo {
 
@@ -161,6 +164,34 @@ ComPtr<IDXGISwapChain1> hdrSwapChain(IDXGIFactory2* factory, ID3D11Device* devic
 }
 
 }  // namespace
+
+void D3D11Presenter::Impl::loadDriverAhead()
+{
+    // The first device of a process waits tens of milliseconds for the graphics driver to load.
+    // The first presenter made asks Direct3D for its feature levels on a thread of its own, which
+    // loads the driver while the window around the presenter is still being built.
+    struct Check {
+        Check()
+        {
+            try {
+                thread = platform::startThread([] {
+                    const D3D_FEATURE_LEVEL levels[] = {D3D_FEATURE_LEVEL_11_1, D3D_FEATURE_LEVEL_11_0};
+                    D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, D3D11_CREATE_DEVICE_BGRA_SUPPORT,
+                                      levels, 2, D3D11_SDK_VERSION, nullptr, nullptr, nullptr);
+                });
+            } catch (const std::system_error&) {
+                // The first device then loads the driver itself.
+            }
+        }
+        ~Check()
+        {
+            if (thread.joinable())
+                thread.join();
+        }
+        std::thread thread;
+    };
+    static Check check;
+}
 
 bool D3D11Presenter::Impl::createDevice(HWND window, int width, int height, bool warp, std::string& error)
 {

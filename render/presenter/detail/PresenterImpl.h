@@ -66,6 +66,7 @@ struct D3D11Presenter::Impl {
     bool hasKeptFrame = false;
 
     // Device creation (D3D11Presenter_Device.cpp).
+    static void loadDriverAhead();
     bool createDevice(win::HWND window, int width, int height, bool warp, std::string& error);
     bool createRenderTarget();
     void releaseAll();
