@@ -12,10 +12,21 @@ namespace {
 constexpr int kStepCount = static_cast<int>(StartStep::HandOffReceived) + 1;
 
 constexpr const char* kStepNames[kStepCount] = {
-    "main",          "qt-up",         "instance-checked",      "hand-off-sent",
-    "settings-read", "window-constructed", "window-shown",     "gl-context",
-    "shaders-ready", "probe",         "decoder-open",          "first-picture-decoded",
-    "first-picture-presented",        "hand-off-received",
+    "main",
+    "program-loaded",
+    "qt-up",
+    "instance-checked",
+    "hand-off-sent",
+    "settings-read",
+    "window-constructed",
+    "window-shown",
+    "gl-context",
+    "shaders-ready",
+    "probe",
+    "decoder-open",
+    "first-picture-decoded",
+    "first-picture-presented",
+    "hand-off-received",
 };
 
 [[maybe_unused]] std::atomic<bool> tracing{false};
@@ -43,11 +54,11 @@ const char* startStepName(StartStep step)
     return index >= 0 && index < kStepCount ? kStepNames[index] : "?";
 }
 
-void beginStartTrace()
+void beginStartTrace([[maybe_unused]] StartStep first)
 {
 #if CORVELANE_STARTUP_TRACE
     tracing.store(true);
-    markStartStep(StartStep::MainEntered);
+    markStartStep(first);
 #endif
 }
 

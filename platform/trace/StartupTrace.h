@@ -12,6 +12,7 @@ namespace platform::trace {
 // every open, and the first picture decoded and presented once after each decoder open.
 enum class StartStep {
     MainEntered,
+    ProgramLoaded,
     QtUp,
     InstanceChecked,
     HandOffSent,
@@ -27,11 +28,12 @@ enum class StartStep {
     HandOffReceived,
 };
 
-// Turns the marks on for this process and marks MainEntered; called first thing in main.
-void beginStartTrace();
+// Turns the marks on for this copy of the trace and marks FIRST: MainEntered first thing in main,
+// ProgramLoaded first thing in the program module's entry (the module has a copy of its own).
+void beginStartTrace(StartStep first);
 void markStartStep(StartStep step);
 
-// The text of STEP in the marks: "main", "qt-up", ... "first-picture-presented".
+// The text of STEP in the marks: "main", "program-loaded", "qt-up", ... "hand-off-received".
 const char* startStepName(StartStep step);
 
 }  // namespace platform::trace

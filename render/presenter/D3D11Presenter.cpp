@@ -76,11 +76,13 @@ void makeImageTexture(ID3D11Device* device, int width, int height, ComPtr<ID3D11
 
 }  // namespace
 
-D3D11Presenter::D3D11Presenter() : impl_(std::make_unique<Impl>()) { Impl::loadDriverAhead(); }
+D3D11Presenter::D3D11Presenter() : impl_(std::make_unique<Impl>()) { impl_->loadDriverAhead(); }
 
 D3D11Presenter::~D3D11Presenter()
 {
     impl_->releaseAll();
+    if (impl_->driverLoad.joinable())
+        impl_->driverLoad.join();
 }
 
 bool D3D11Presenter::createDevice(HWND window, int width, int height, bool warp, std::string& error)

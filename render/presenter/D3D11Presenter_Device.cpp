@@ -6,8 +6,8 @@
 #include "render/presenter/PresenterShader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <system_error>
-#include <thread>
 
 namespace CorvelaneVideo {
 
@@ -170,27 +170,18 @@ void D3D11Presenter::Impl::loadDriverAhead()
     // The first device of a process waits tens of milliseconds for the graphics driver to load.
     // The first presenter made asks Direct3D for its feature levels on a thread of its own, which
     // loads the driver while the window around the presenter is still being built.
-    struct Check {
-        Check()
-        {
-            try {
-                thread = platform::startThread([] {
-                    const D3D_FEATURE_LEVEL levels[] = {D3D_FEATURE_LEVEL_11_1, D3D_FEATURE_LEVEL_11_0};
-                    D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, D3D11_CREATE_DEVICE_BGRA_SUPPORT,
-                                      levels, 2, D3D11_SDK_VERSION, nullptr, nullptr, nullptr);
-                });
-            } catch (const std::system_error&) {
-                // The first device then loads the driver itself.
-            }
-        }
-        ~Check()
-        {
-            if (thread.joinable())
-                thread.join();
-        }
-        std::thread thread;
-    };
-    static Check check;
+    static std::atomic<bool> asked{false};
+    if (asked.exchange(true))
+        return;
+    try {
+        driverLoad = platform::startThread([] {
+            const D3D_FEATURE_LEVEL levels[] = {D3D_FEATURE_LEVEL_11_1, D3D_FEATURE_LEVEL_11_0};
+            D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, D3D11_CREATE_DEVICE_BGRA_SUPPORT, levels, 2,
+                              D3D11_SDK_VERSION, nullptr, nullptr, nullptr);
+        });
+    } catch (const std::system_error&) {
+        // The first device then loads the driver itself.
+    }
 }
 
 bool D3D11Presenter::Impl::createDevice(HWND window, int width, int height, bool warp, std::string& error)
