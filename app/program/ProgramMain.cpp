@@ -4,7 +4,9 @@
 #include "app/startup/Startup.h"
 
 #include "i18n/Translate.h"
+#include "playback/controller/OpenAhead.h"
 #include "platform/net/Net.h"
+#include "platform/text/Paths.h"
 #include "platform/trace/StartupTrace.h"
 #include "reports/CrashHandler.h"
 #include "reports/CrashTest.h"
@@ -12,12 +14,15 @@
 #include "version/Version.h"
 #include "window/jobs/DetachedJob.h"
 #include "window/main/MainWindow.h"
+#include "window/main/WindowSettings.h"
 #include "window/theme/StyleSheet.h"
 
 #include <QApplication>
+#include <QSettings>
 
 #include <chrono>
 #include <clocale>
+#include <optional>
 
 using namespace CorvelaneVideo;
 using platform::trace::markStartStep;
@@ -39,6 +44,12 @@ int runMultiView(QApplication& app, const QStringList& arguments)
 
 int runPlayer(QApplication& app, const QString& folder, const QString& first, const LaunchState& launch)
 {
+    // The first file is probed and its pictures begin to decode while the window is built; the
+    // window's open of it takes that work.
+    std::optional<OpenAhead> ahead;
+    if (!first.isEmpty())
+        ahead.emplace(platform::pathFromWide(first.toStdWString()),
+                      QSettings().value(settingKeys::kHardware, true).toBool() ? 1 : 0);
     MainWindow window;
     markStartStep(StartStep::WindowConstructed);
     window.releaseInstanceLock = launch.releaseInstance;
