@@ -2,8 +2,9 @@
 // on the same clip under the same Xvfb, both timed by one observer that polls the root window
 // until the clip's grey shows where the picture's centre lies; a second start's hand-off until
 // the running player shows the new file, against a one-shot client that sends mpv's IPC
-// "loadfile" and waits for its "file-loaded" event; and the window's construction to its first
-// show against a bare QMainWindow with the same style sheet. mpv is a peer only: bench/run
+// "loadfile" and waits for its "file-loaded" event (a second line: for mpv's new picture on the
+// screen, what ours is timed to); and the window's construction to its first show against a bare
+// QMainWindow with the same style sheet. mpv is a peer only: bench/run
 // installs it when missing; Xvfb comes with the test packages. The bench build's player marks
 // its start-up steps on its standard error (CORVELANE_STARTUP_TRACE); the step lines give each
 // mark's time since the program was started, from the run whose picture showed first.
@@ -250,10 +251,17 @@ int connectIpc(const std::string& path)
     return -1;
 }
 
-double mpvHandOff(const std::string& grey, const std::string& dark)
+// mpv's best times from sending "loadfile" to its "file-loaded" event and to the new picture on
+// the screen, which is what ours is timed to.
+struct PeerHandOff {
+    double loaded = 1e9;
+    double picture = 1e9;
+};
+
+PeerHandOff mpvHandOff(const std::string& grey, const std::string& dark)
 {
     const std::string socketPath = (mediaDir() / "mpv-window.sock").string();
-    double best = 1e9;
+    PeerHandOff best;
     for (int run = 0; run < kRuns; ++run) {
         QElapsedTimer clock;
         clock.start();
@@ -281,7 +289,8 @@ double mpvHandOff(const std::string& grey, const std::string& dark)
                 break;
             answer.append(buffer, static_cast<std::size_t>(got));
         }
-        best = std::min(best, clock.elapsed() / 1000.0);
+        best.loaded = std::min(best.loaded, clock.elapsed() / 1000.0);
+        best.picture = std::min(best.picture, waitForGrey(clock, 64, 20));
         close(fd);
     }
     return best;
@@ -331,7 +340,11 @@ int main(int argc, char** argv)
                mpvToFirstPicture(grey), "s");
     printSteps("window-start-steps", startSteps);
     std::string handOffSteps;
-    printRatio("window-hand-off-time", oursHandOff(grey, dark, handOffSteps), "mpv-ipc", mpvHandOff(grey, dark), "s");
+    const double handOff = oursHandOff(grey, dark, handOffSteps);
+    const PeerHandOff peer = mpvHandOff(grey, dark);
+    printRatio("window-hand-off-time", handOff, "mpv-ipc", peer.loaded, "s");
+    // The same measure on both sides: until the new picture is on the screen.
+    printRatio("window-hand-off-to-picture-time", handOff, "mpv-ipc-picture", peer.picture, "s");
     printSteps("window-hand-off-steps", handOffSteps);
     printRatio("window-construction-to-show-time",
                constructionToShow([] { return new CorvelaneVideo::MainWindow; }), "bare-QMainWindow",
