@@ -22,7 +22,6 @@ int main(int argc, char** argv)
             return 0;
         }
         // A failed hand-off goes on as a first instance, as one that found no player does.
-        launch.instanceChecked = true;
         launch.releaseInstance = releaseSingleInstance;
     }
     return runProgramModule(argc, argv, launch);

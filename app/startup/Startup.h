@@ -20,11 +20,10 @@ class QWidget;
 
 namespace CorvelaneVideo {
 
-// What the launch did before the program module runs. A start that may hand its file over makes
-// the single-instance check first of all, before the libraries of the player are loaded; the
-// program then goes on as a first instance.
+// What the launch hands the program module. A start that may hand its file over makes the
+// single-instance check first of all, before the libraries of the player are loaded; when the
+// module runs, the program goes on as a first instance.
 struct LaunchState {
-    bool instanceChecked = false;
     // Lets go of the lock the check took (for a restart); null when no check was made.
     void (*releaseInstance)() = nullptr;
 };
