@@ -1,4 +1,4 @@
-// The application's identity, the meta types, the first argument and the crash prompt's timer.
+// The application's identity, the meta types and the crash prompt's timer.
 #include "app/startup/Startup.h"
 
 #include "library/pages/Sidebar.h"
@@ -11,7 +11,6 @@
 #include "version/Version.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QIcon>
 #include <QTimer>
 
@@ -45,17 +44,6 @@ void scheduleCrashPrompt(QWidget* window, const QString& dataFolder, const std::
     if (report.empty())
         return;
     QTimer::singleShot(700, window, [window, dataFolder, report] { showCrashPrompt(window, dataFolder, report); });
-}
-
-QString firstArgument(const QStringList& arguments)
-{
-    if (arguments.size() < 2)
-        return QString();
-    const QString argument = arguments.at(1);
-    const QFileInfo file(argument);
-    if (!argument.isEmpty() && file.isRelative() && file.exists())
-        return file.absoluteFilePath();
-    return argument;
 }
 
 }  // namespace CorvelaneVideo

@@ -248,7 +248,10 @@ public:
 };
 
 // ADAPTER null is the default adapter (the first of the display configuration). HARDWARE and
-// WARP both run on the one OpenGL implementation; the call log records which was asked.
+// WARP both run on the one OpenGL implementation; the call log records which was asked. With
+// DEVICE and IMMEDIATECONTEXT both null the call only checks the driver type and the levels, as
+// Direct3D's does: it loads the OpenGL driver and makes nothing, so it may come from any thread,
+// and the test seam neither logs nor fails it.
 HRESULT D3D11CreateDevice(IDXGIAdapter* adapter, D3D_DRIVER_TYPE driverType, HMODULE software, UINT flags,
                           const D3D_FEATURE_LEVEL* featureLevels, UINT numFeatureLevels, UINT sdkVersion,
                           ID3D11Device** device, D3D_FEATURE_LEVEL* featureLevel,

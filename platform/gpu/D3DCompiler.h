@@ -1,6 +1,7 @@
-// The HLSL compiler stand-in (D3DCompile of d3dcompiler_47.dll): the program's HLSL is really
-// compiled, through glslang's HLSL front end to SPIR-V and SPIRV-Cross to GLSL 4.50, which is
-// the byte code the device's shader creation takes. Any thread; results are blobs.
+// The HLSL compiler stand-in (D3DCompile of d3dcompiler_47.dll): HLSL is really compiled,
+// through glslang's HLSL front end to SPIR-V and SPIRV-Cross to GLSL 4.50, which is the byte
+// code the device's shader creation takes. The program's own sources were translated so at build
+// time: for them the call only looks the result up. Any thread; results are blobs.
 #pragma once
 
 #include "platform/gpu/WinCom.h"

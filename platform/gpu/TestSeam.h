@@ -58,6 +58,10 @@ long liveGpuObjects();
 long gpuMisuseCount();
 std::vector<std::string> gpuMisuses();
 
+// D3DCompile calls since the last reset that translated their HLSL at run time: their source was
+// not one the build translated (the program's own are).
+long hlslTranslationsAtRunTime();
+
 // Draws and presentation do nothing (everything else still runs): the CPU cost of the caller.
 void setGpuRasterOff(bool off);
 

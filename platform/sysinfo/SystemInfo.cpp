@@ -55,7 +55,7 @@ win::NTSTATUS rtlGetVersion(win::RTL_OSVERSIONINFOW* info)
     return win::STATUS_SUCCESS;
 }
 
-win::FARPROC ntdllExport(const char* procName)
+win::FARPROC ntdllExport(win::HMODULE, const char* procName)
 {
     if (std::strcmp(procName, "RtlGetVersion") != 0 || facts().rtlGetVersionMissing)
         return nullptr;

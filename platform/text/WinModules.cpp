@@ -43,7 +43,7 @@ FARPROC GetProcAddress(HMODULE module, const char* procName)
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
-    const FARPROC found = procName ? lookup(procName) : nullptr;
+    const FARPROC found = procName ? lookup(module, procName) : nullptr;
     if (!found)
         SetLastError(ERROR_PROC_NOT_FOUND);
     return found;

@@ -18,7 +18,7 @@ FARPROC GetProcAddress(HMODULE module, const char* procName);
 namespace platform::detail {
 
 // LOOKUP gives an export of MODULE by name, or null; registering a module again replaces it.
-using ExportLookup = win::FARPROC (*)(const char* procName);
+using ExportLookup = win::FARPROC (*)(win::HMODULE module, const char* procName);
 void registerModuleExports(win::HMODULE module, ExportLookup lookup);
 
 }  // namespace platform::detail

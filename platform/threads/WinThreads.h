@@ -39,9 +39,11 @@ BOOL SetThreadPriority(HANDLE thread, int priority);
 HANDLE AvSetMmThreadCharacteristicsW(LPCWSTR taskName, LPDWORD taskIndex);
 BOOL AvRevertMmThreadCharacteristics(HANDLE task);
 
-// Only "winmm.dll" is known, with "timeBeginPeriod" and "timeEndPeriod" (unless a test says
-// winmm is missing), found through GetProcAddress. The timer-period calls succeed for periods of
-// 1 ms and more; they are counted.
+// "winmm.dll" is known, with "timeBeginPeriod" and "timeEndPeriod" (unless a test says winmm is
+// missing), found through GetProcAddress. The timer-period calls succeed for periods of 1 ms and
+// more; they are counted. Any other "NAME.dll" is one of the program's own modules, looked for
+// in the program's folder as the shared object "libNAME.so"; it stays loaded until the process
+// ends (FreeLibrary leaves it). Not found: null with ERROR_MOD_NOT_FOUND.
 HMODULE LoadLibraryW(LPCWSTR fileName);
 BOOL FreeLibrary(HMODULE module);
 MMRESULT timeBeginPeriod(UINT period);

@@ -1,5 +1,6 @@
 #include "platform/threads/WinThreads.h"
 
+#include "platform/threads/detail/ProgramModules.h"
 #include "platform/threads/detail/ThreadSeamState.h"
 
 #include <cstring>
@@ -31,7 +32,7 @@ bool isWinmmName(LPCWSTR name)
     return true;
 }
 
-FARPROC winmmExport(const char* procName)
+FARPROC winmmExport(HMODULE, const char* procName)
 {
     if (platform::detail::winmmAvailability() != platform::seam::Winmm::present)
         return nullptr;
@@ -46,7 +47,9 @@ FARPROC winmmExport(const char* procName)
 
 HMODULE LoadLibraryW(LPCWSTR fileName)
 {
-    if (!isWinmmName(fileName) || platform::detail::winmmAvailability() == platform::seam::Winmm::moduleMissing) {
+    if (fileName && !isWinmmName(fileName))
+        return platform::detail::loadProgramModule(fileName);
+    if (!fileName || platform::detail::winmmAvailability() == platform::seam::Winmm::moduleMissing) {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;
     }
@@ -56,6 +59,8 @@ HMODULE LoadLibraryW(LPCWSTR fileName)
 
 BOOL FreeLibrary(HMODULE module)
 {
+    if (platform::detail::isProgramModule(module))
+        return TRUE;
     if (module != &winmmModule) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;

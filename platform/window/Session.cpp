@@ -1,7 +1,9 @@
 #include "platform/text/Unicode.h"
 #include "platform/window/TestSeam.h"
+#include "platform/window/detail/PropertyTable.h"
 #include "platform/window/detail/Session.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -177,6 +179,29 @@ double deadlineScale()
 {
     std::lock_guard lock(state().mutex);
     return state().deadlineScale;
+}
+
+namespace {
+
+std::atomic<const LocalTable*> localTable{nullptr};
+
+}  // namespace
+
+void setLocalTable(const LocalTable* table)
+{
+    localTable.store(table);
+}
+
+HANDLE localProperty(HWND window, LPCWSTR name)
+{
+    const LocalTable* table = localTable.load();
+    return table ? table->property(window, name) : nullptr;
+}
+
+std::vector<HWND> localWindows()
+{
+    const LocalTable* table = localTable.load();
+    return table ? table->windows() : std::vector<HWND>{};
 }
 
 }  // namespace detail

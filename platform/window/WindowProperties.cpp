@@ -104,10 +104,32 @@ struct Published {
 
 using PropertyKey = std::pair<HWND, std::u16string>;
 
+HANDLE propertyOf(HWND window, LPCWSTR name);
+std::vector<HWND> windowsWithProperties();
+
 std::map<PropertyKey, Published>& table()
 {
     static std::map<PropertyKey, Published> properties;
+    static const detail::LocalTable local{propertyOf, windowsWithProperties};
+    // The rest of the layer sees the table from the moment it exists.
+    static const bool handedOver = (detail::setLocalTable(&local), true);
+    static_cast<void>(handedOver);
     return properties;
+}
+
+HANDLE propertyOf(HWND window, LPCWSTR name)
+{
+    const auto found = table().find({window, std::u16string(name)});
+    return found == table().end() ? nullptr : found->second.value;
+}
+
+std::vector<HWND> windowsWithProperties()
+{
+    std::vector<HWND> windows;
+    for (const auto& [key, entry] : table())
+        if (windows.empty() || windows.back() != key.first)
+            windows.push_back(key.first);
+    return windows;
 }
 
 // A socket that still answers belongs to a live window of another process: it keeps the name.
@@ -155,25 +177,6 @@ BOOL SetPropW(HWND window, LPCWSTR name, HANDLE value)
         entry.server = openChannel(window, name);
     return TRUE;
 }
-
-namespace detail {
-
-HANDLE localProperty(HWND window, LPCWSTR name)
-{
-    const auto found = table().find({window, std::u16string(name)});
-    return found == table().end() ? nullptr : found->second.value;
-}
-
-std::vector<HWND> localWindows()
-{
-    std::vector<HWND> windows;
-    for (const auto& [key, entry] : table())
-        if (windows.empty() || windows.back() != key.first)
-            windows.push_back(key.first);
-    return windows;
-}
-
-}  // namespace detail
 
 HANDLE RemovePropW(HWND window, LPCWSTR name)
 {

@@ -2,9 +2,11 @@
 #include "playback/controller/PlaybackController.h"
 
 #include "media/probe/Probe.h"
+#include "playback/controller/OpenAhead.h"
 #include "playback/controller/SeekLogScope.h"
 #include "playback/settings/ApplySoundSettings.h"
 #include "platform/text/Paths.h"
+#include "platform/trace/StartupTrace.h"
 
 #include <QtGlobal>
 
@@ -176,7 +178,10 @@ bool PlaybackController::open(const std::wstring& newPath, std::string& error)
 {
     const std::filesystem::path file = platform::pathFromWide(newPath);
     const SeekLogScope logged(*this, "open file", platform::pathToUtf8(file));
-    MediaInfo info = probeMedia(file, false);
+    std::optional<OpenedAhead> ahead = OpenAhead::take(file, hardwareDecoding ? 1 : 0);
+    MediaInfo info = ahead ? std::move(ahead->info) : probeMedia(file, false);
+    if (!ahead)
+        platform::trace::markStartStep(platform::trace::StartStep::Probe);
     if (!info.error.empty()) {
         error = info.error;
         return false;
@@ -217,10 +222,17 @@ bool PlaybackController::open(const std::wstring& newPath, std::string& error)
         }
     }
 
-    replaceDecoder();
-    decoder->setHardwareMode(hardwareDecoding ? 1 : 0);
     std::string videoError;
-    hasVideo = decoder->open(file, videoError);
+    if (ahead) {
+        decoder = std::move(ahead->decoder);
+        hasVideo = ahead->opened;
+        videoError = std::move(ahead->videoError);
+    } else {
+        replaceDecoder();
+        decoder->setHardwareMode(hardwareDecoding ? 1 : 0);
+        hasVideo = decoder->open(file, videoError);
+        platform::trace::markStartStep(platform::trace::StartStep::DecoderOpen);
+    }
     if (hasVideo)
         frameDuration = frameDurationFor(decoder->frameRate());
 

@@ -1,6 +1,7 @@
 #include "render/presenter/D3D11Presenter.h"
 
 #include "media/picture/FramePlanes.h"
+#include "platform/trace/StartupTrace.h"
 #include "render/presenter/RegisterBlock.h"
 #include "render/presenter/detail/PresenterImpl.h"
 #include "render/settings/PictureLayout.h"
@@ -75,11 +76,13 @@ void makeImageTexture(ID3D11Device* device, int width, int height, ComPtr<ID3D11
 
 }  // namespace
 
-D3D11Presenter::D3D11Presenter() : impl_(std::make_unique<Impl>()) {}
+D3D11Presenter::D3D11Presenter() : impl_(std::make_unique<Impl>()) { impl_->loadDriverAhead(); }
 
 D3D11Presenter::~D3D11Presenter()
 {
     impl_->releaseAll();
+    if (impl_->driverLoad.joinable())
+        impl_->driverLoad.join();
 }
 
 bool D3D11Presenter::createDevice(HWND window, int width, int height, bool warp, std::string& error)
@@ -108,6 +111,7 @@ bool D3D11Presenter::uploadFrame(const VideoFrame& frame)
     d.keptFrame = keptFrameOf(frame);
     d.hasKeptFrame = true;
     d.draw(d.keptFrame);
+    platform::trace::markStartStep(platform::trace::StartStep::FirstPicturePresented);
     return true;
 }
 

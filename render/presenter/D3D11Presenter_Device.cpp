@@ -1,9 +1,13 @@
 #include "render/presenter/detail/PresenterImpl.h"
 
 #include "platform/gpu/D3DCompiler.h"
+#include "platform/threads/StartThread.h"
+#include "platform/trace/StartupTrace.h"
 #include "render/presenter/PresenterShader.h"
 
 #include <algorithm>
+#include <atomic>
+#include <system_error>
 
 namespace CorvelaneVideo {
 
@@ -161,6 +165,25 @@ ComPtr<IDXGISwapChain1> hdrSwapChain(IDXGIFactory2* factory, ID3D11Device* devic
 
 }  // namespace
 
+void D3D11Presenter::Impl::loadDriverAhead()
+{
+    // The first device of a process waits tens of milliseconds for the graphics driver to load.
+    // The first presenter made asks Direct3D for its feature levels on a thread of its own, which
+    // loads the driver while the window around the presenter is still being built.
+    static std::atomic<bool> asked{false};
+    if (asked.exchange(true))
+        return;
+    try {
+        driverLoad = platform::startThread([] {
+            const D3D_FEATURE_LEVEL levels[] = {D3D_FEATURE_LEVEL_11_1, D3D_FEATURE_LEVEL_11_0};
+            D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, D3D11_CREATE_DEVICE_BGRA_SUPPORT, levels, 2,
+                              D3D11_SDK_VERSION, nullptr, nullptr, nullptr);
+        });
+    } catch (const std::system_error&) {
+        // The first device then loads the driver itself.
+    }
+}
+
 bool D3D11Presenter::Impl::createDevice(HWND window, int width, int height, bool warp, std::string& error)
 {
     outputWidth = std::max(1, width);
@@ -176,6 +199,7 @@ bool D3D11Presenter::Impl::createDevice(HWND window, int width, int height, bool
         error = "Direct3D 11 is not available.";
         return false;
     }
+    platform::trace::markStartStep(platform::trace::StartStep::GlContext);
 
     std::string message;
     ComPtr<ID3DBlob> vsCode = compile("vs", "vs_5_0", message);
@@ -201,6 +225,7 @@ bool D3D11Presenter::Impl::createDevice(HWND window, int width, int height, bool
         error = "Overlay shader could not be created.";
         return false;
     }
+    platform::trace::markStartStep(platform::trace::StartStep::ShadersReady);
 
     if (!createBlendState(device.Get(), blendState)) {
         error = "Blend state could not be created.";

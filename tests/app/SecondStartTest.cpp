@@ -54,6 +54,7 @@ public:
 
     bool finishedWithin(int ms) { return waitUntil([&] { return process_.state() == QProcess::NotRunning; }, ms); }
     int exitCode() const { return process_.exitCode(); }
+    qint64 pid() const { return process_.processId(); }
     bool running() const { return process_.state() != QProcess::NotRunning; }
 
     QString seekLog() const
@@ -199,6 +200,44 @@ TEST_F(SecondStart, AHungInstanceIsGivenUpAfterTheSendDeadline)
     ASSERT_TRUE(second->logsOpenFile(clip, 20000));
     EXPECT_GE(clock.elapsed(), 3500);
     EXPECT_GE(fake.connections, 1);
+}
+
+namespace {
+
+// The shared objects mapped into process PID, one path a line.
+std::string mappedFiles(qint64 pid)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    return maps.open(QIODevice::ReadOnly) ? maps.readAll().toStdString() : std::string();
+}
+
+}  // namespace
+
+// A second start sends its file before it loads the player: while it waits on the running
+// instance's answer, neither the program module nor the libraries only the player needs are in
+// the process.
+TEST_F(SecondStart, HandsItsFileOverBeforeLoadingThePlayer)
+{
+    FakeInstance fake(channel(), std::nullopt);
+    auto second = start("second", {clip});
+    ASSERT_TRUE(waitUntil([&] { return fake.connections >= 1; }, 10000));
+    const std::string maps = mappedFiles(second->pid());
+    ASSERT_NE(maps.find("libQt6Core"), std::string::npos) << maps;
+    for (const char* library : {"CorvelaneVideoProgram", "libavcodec", "libQt6Widgets", "libEGL", "libsqlite3"})
+        EXPECT_EQ(maps.find(library), std::string::npos) << library;
+    // Given up on, the instance is left and the start opens the file itself.
+    EXPECT_TRUE(second->logsOpenFile(clip, 20000));
+}
+
+TEST_F(SecondStart, WithoutItsProgramModuleAStartSaysSoAndEnds)
+{
+    const fs::path alone = root / "alone";
+    fs::create_directories(alone);
+    fs::copy_file(CorvelaneTest::playerProgram(), alone / "corvelane-video");
+    const std::string command = "XDG_RUNTIME_DIR=" + CorvelaneTest::shellQuote(runtime.string()) + " " +
+                                CorvelaneTest::shellQuote((alone / "corvelane-video").string()) + " 2>&1; echo $?";
+    EXPECT_EQ(CorvelaneTest::runCommand(command).output,
+              "Corvelane Video cannot start: its program module is missing.\n1\n");
 }
 
 TEST_F(SecondStart, AnInstanceThatRefusesLetsTheSecondRunAtOnce)

@@ -115,6 +115,14 @@ TEST_F(PresenterTest, CreationAsksForWhatItNeeds)
     EXPECT_FALSE(logHas("CreateSwapChainForHwnd R10G10B10A2_UNORM"));
 }
 
+// The build translated the presenter's HLSL: making a device compiles only GLSL.
+TEST_F(PresenterTest, CreationTranslatesNoHlslAtRunTime)
+{
+    PresenterRig rig;
+    ASSERT_TRUE(rig.create(16, 16));
+    EXPECT_EQ(hlslTranslationsAtRunTime(), 0);
+}
+
 TEST_F(PresenterTest, WithoutAWindowThereIsNoSwapChainAndNothingIsPresented)
 {
     setGpuCallLog(true);

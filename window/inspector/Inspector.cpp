@@ -42,17 +42,21 @@ Inspector::~Inspector() = default;
 
 void Inspector::setPanels(QWidget* picture, QWidget* sound, QWidget* subtitles)
 {
-    tabs->addTab(wrapInScrollArea(picture), translateUi(QStringLiteral("Picture")));
-    tabs->addTab(wrapInScrollArea(sound), translateUi(QStringLiteral("Sound")));
-    tabs->addTab(wrapInScrollArea(subtitles), translateUi(QStringLiteral("Subtitles")));
+    wrapInScrollArea(picture, translateUi(QStringLiteral("Picture")));
+    wrapInScrollArea(sound, translateUi(QStringLiteral("Sound")));
+    wrapInScrollArea(subtitles, translateUi(QStringLiteral("Subtitles")));
 }
 
-QScrollArea* Inspector::wrapInScrollArea(QWidget* page)
+QScrollArea* Inspector::wrapInScrollArea(QWidget* page, const QString& title)
 {
     auto* area = new QScrollArea(tabs);
     area->setFrameShape(QFrame::NoFrame);
     area->setWidgetResizable(true);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The area takes its place in the tabs while it is empty: under the application's style
+    // sheet a widget moved to a new parent is polished again with everything below it, and the
+    // page is polished once it is shown in the area.
+    tabs->addTab(area, title);
     // The pages are dialogs of their own; here they become plain children.
     page->setParent(area);
     page->setWindowFlags(Qt::Widget);

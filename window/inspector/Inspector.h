@@ -21,7 +21,8 @@ public:
     ~Inspector() override;
 
     void setPanels(QWidget* picture, QWidget* sound, QWidget* subtitles);
-    QScrollArea* wrapInScrollArea(QWidget* page);
+    // A new tab of TITLE holding PAGE in a scroll area.
+    QScrollArea* wrapInScrollArea(QWidget* page, const QString& title);
     Tab currentTab() const;
     void setCurrentTab(Tab tab);
     void showTab(Tab tab) { setCurrentTab(tab); }

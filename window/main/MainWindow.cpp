@@ -6,6 +6,7 @@
 #include "library/pages/LibraryView.h"
 #include "library/pages/WelcomeView.h"
 #include "library/service/LibraryService.h"
+#include "platform/trace/StartupTrace.h"
 #include "platform/window/WinWindow.h"
 #include "render/widget/VideoRenderer.h"
 #include "tools/dialogs/MultiViewWindow.h"
@@ -144,6 +145,7 @@ MainWindow::MainWindow(std::unique_ptr<Corvelane::IAudioBackend> output, QWidget
     controlBar->setMuted(false);
     setupTimers();
     readSecondSettings();
+    platform::trace::markStartStep(platform::trace::StartStep::SettingsRead);
     if (alwaysOnTop)
         applyAlwaysOnTopLater();
 

@@ -11,6 +11,7 @@
 #include "library/service/LibraryService.h"
 #include "library/pages/WelcomeView.h"
 #include "platform/text/Paths.h"
+#include "platform/trace/StartupTrace.h"
 #include "render/widget/VideoRenderer.h"
 #include "platform/window/WinWindow.h"
 #include "window/controls/ControlBar.h"
@@ -141,6 +142,7 @@ bool MainWindow::nativeEvent(const QByteArray& eventType, void* message, qintptr
         *result = 0;
         return true;
     }
+    platform::trace::markStartStep(platform::trace::StartStep::HandOffReceived);
     QTimer::singleShot(0, this, [this, path = *path] { takeHandOff(path); });
     *result = 1;
     return true;

@@ -4,6 +4,7 @@
 
 #include "media/picture/FrameConversion.h"
 #include "media/picture/detail/DirectCopy.h"
+#include "platform/trace/StartupTrace.h"
 
 #include <algorithm>
 #include <charconv>
@@ -150,6 +151,7 @@ bool VideoDecoder::Impl::queuePicture(std::shared_ptr<VideoFrame> picture, int s
         if (queue.size() < queueLimit) {
             if (serial == seekSerial) {
                 queue.push_back(std::move(picture));
+                platform::trace::markStartStep(platform::trace::StartStep::FirstPictureDecoded);
                 lastQueuedTime = t;
                 hasLastQueued = true;
                 readRestarted = false;

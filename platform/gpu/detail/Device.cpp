@@ -214,6 +214,44 @@ std::string levelsText(const D3D_FEATURE_LEVEL* levels, UINT count)
     return text;
 }
 
+// The level chosen for the levels asked: OpenGL 4.5 does all that feature level 11_1 asks, so
+// the first asked at or below it wins. E_INVALIDARG for arguments the stand-in does not take.
+HRESULT chooseLevel(IDXGIAdapter* adapter, D3D_DRIVER_TYPE driverType, HMODULE software,
+                    const D3D_FEATURE_LEVEL* featureLevels, UINT numFeatureLevels, UINT sdkVersion,
+                    D3D_FEATURE_LEVEL& chosen)
+{
+    const bool driverOk = driverType == D3D_DRIVER_TYPE_HARDWARE || driverType == D3D_DRIVER_TYPE_WARP;
+    if (adapter || software || sdkVersion != D3D11_SDK_VERSION || !driverOk)
+        return E_INVALIDARG;
+    chosen = D3D_FEATURE_LEVEL_11_0;
+    if (!featureLevels || numFeatureLevels == 0)
+        return S_OK;
+    for (UINT i = 0; i < numFeatureLevels; ++i) {
+        if (featureLevels[i] <= D3D_FEATURE_LEVEL_11_1) {
+            chosen = featureLevels[i];
+            return S_OK;
+        }
+    }
+    return E_INVALIDARG;
+}
+
+// Neither a device nor a context asked for: the driver is loaded, nothing is made.
+HRESULT checkSupport(IDXGIAdapter* adapter, D3D_DRIVER_TYPE driverType, HMODULE software,
+                     const D3D_FEATURE_LEVEL* featureLevels, UINT numFeatureLevels, UINT sdkVersion,
+                     D3D_FEATURE_LEVEL* featureLevel)
+{
+    D3D_FEATURE_LEVEL chosen{};
+    const HRESULT checked = chooseLevel(adapter, driverType, software, featureLevels, numFeatureLevels, sdkVersion, chosen);
+    if (FAILED(checked))
+        return checked;
+    std::string error;
+    if (!platform::gpu::GlContext::loadDriver(error))
+        return DXGI_ERROR_UNSUPPORTED;
+    if (featureLevel)
+        *featureLevel = chosen;
+    return S_OK;
+}
+
 }  // namespace
 
 HRESULT D3D11CreateDevice(IDXGIAdapter* adapter, D3D_DRIVER_TYPE driverType, HMODULE software, UINT flags,
@@ -222,6 +260,9 @@ HRESULT D3D11CreateDevice(IDXGIAdapter* adapter, D3D_DRIVER_TYPE driverType, HMO
                           ID3D11DeviceContext** immediateContext)
 {
     using namespace platform::gpu;
+    if (!device && !immediateContext)
+        return checkSupport(adapter, driverType, software, featureLevels, numFeatureLevels, sdkVersion, featureLevel);
+    D3D_FEATURE_LEVEL chosen{};
     const CallOutcome call = enterCall("D3D11CreateDevice", driverName(driverType), [&] {
         return std::string(adapter ? "adapter" : "default") + " flags=" + std::to_string(flags) +
                " levels=" + levelsText(featureLevels, numFeatureLevels);
@@ -232,21 +273,10 @@ HRESULT D3D11CreateDevice(IDXGIAdapter* adapter, D3D_DRIVER_TYPE driverType, HMO
         *immediateContext = nullptr;
     if (call.fail)
         return DXGI_ERROR_UNSUPPORTED;
-    const bool driverOk = driverType == D3D_DRIVER_TYPE_HARDWARE || driverType == D3D_DRIVER_TYPE_WARP;
-    if (adapter || software || sdkVersion != D3D11_SDK_VERSION || !driverOk)
-        return E_INVALIDARG;
-    // OpenGL 4.5 does all that feature level 11_1 asks; the first level asked for at or below it wins.
-    D3D_FEATURE_LEVEL chosen{};
-    bool found = !featureLevels || numFeatureLevels == 0;
-    chosen = D3D_FEATURE_LEVEL_11_0;
-    for (UINT i = 0; featureLevels && i < numFeatureLevels && !found; ++i) {
-        if (featureLevels[i] <= D3D_FEATURE_LEVEL_11_1) {
-            chosen = featureLevels[i];
-            found = true;
-        }
-    }
-    if (!found)
-        return E_INVALIDARG;
+    const HRESULT checked = chooseLevel(adapter, driverType, software, featureLevels, numFeatureLevels, sdkVersion,
+                                        chosen);
+    if (FAILED(checked))
+        return checked;
     std::string error;
     GlContextPtr gl = GlContext::create(error);
     if (!gl) {

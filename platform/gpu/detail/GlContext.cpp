@@ -29,10 +29,6 @@ EGLDisplay eglDisplay(std::string& error)
             failure = "no surfaceless EGL display";
             return;
         }
-        if (!eglBindAPI(EGL_OPENGL_API)) {
-            failure = "EGL has no desktop OpenGL";
-            return;
-        }
         display = d;
     });
     error = failure;
@@ -49,11 +45,18 @@ std::uint64_t nextShaderSerial()
     return ++serial;
 }
 
+bool GlContext::loadDriver(std::string& error) { return eglDisplay(error) != EGL_NO_DISPLAY; }
+
 std::shared_ptr<GlContext> GlContext::create(std::string& error)
 {
     EGLDisplay display = eglDisplay(error);
     if (display == EGL_NO_DISPLAY)
         return nullptr;
+    // The API is each thread's own: the display may have been set up on another.
+    if (!eglBindAPI(EGL_OPENGL_API)) {
+        error = "EGL has no desktop OpenGL";
+        return nullptr;
+    }
     const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 4, EGL_CONTEXT_MINOR_VERSION, 5,
                                  EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
                                  EGL_NONE};

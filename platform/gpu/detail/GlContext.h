@@ -19,6 +19,9 @@ class GlContext {
 public:
     // Null, with ERROR set, when EGL or the GL version is not available.
     static std::shared_ptr<GlContext> create(std::string& error);
+    // Loads the OpenGL driver (once per process) without making a context: false, with ERROR
+    // set, when EGL is not available. Any thread.
+    static bool loadDriver(std::string& error);
     ~GlContext();
     GlContext(const GlContext&) = delete;
     GlContext& operator=(const GlContext&) = delete;

@@ -6,6 +6,7 @@
 #include "platform/gpu/detail/ComObject.h"
 #include "platform/gpu/detail/Formats.h"
 #include "platform/gpu/detail/GlContext.h"
+#include "platform/gpu/detail/ShaderCode.h"
 #include "platform/gpu/detail/UniformTests.h"
 
 #include <cstdint>
@@ -93,20 +94,6 @@ private:
     GLuint framebuffer_ = 0;
 };
 
-// A combined texture-and-sampler of a pixel shader: texture register t, sampler register s.
-struct SamplerBinding {
-    std::uint32_t textureSlot;
-    std::uint32_t samplerSlot;
-};
-
-// Vertex and pixel shaders share this: the compiled GL shader and what it samples.
-struct ShaderCode {
-    GLenum stage = 0;
-    std::string entryPoint;
-    std::vector<SamplerBinding> samplers;
-    std::string glsl;
-};
-
 template <typename Interface>
 class Shader final
     : public ComObject<Interface, win::ID3D11DeviceChild, win::IUnknown> {
@@ -164,9 +151,5 @@ public:
 private:
     win::D3D11_BLEND_DESC desc_;
 };
-
-// The byte code D3DCompile hands out and the shader creation reads back.
-std::vector<std::uint8_t> encodeShaderCode(const ShaderCode& code);
-bool decodeShaderCode(const void* bytes, std::size_t size, ShaderCode& code);
 
 }  // namespace platform::gpu

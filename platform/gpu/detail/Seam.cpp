@@ -21,6 +21,7 @@ struct State {
     std::atomic<bool> rasterOff{false};
     std::atomic<long> live{0};
     std::atomic<long> misuseCount{0};
+    std::atomic<long> runTimeTranslations{0};
     std::vector<std::string> log;
     std::vector<std::string> misuses;
     std::vector<Fault> faults;
@@ -87,6 +88,11 @@ void noteMisuse(std::string text)
     ++s.misuseCount;
     if (s.misuses.size() < 100)
         s.misuses.push_back(std::move(text));
+}
+
+void noteRunTimeTranslation()
+{
+    ++state().runTimeTranslations;
 }
 
 void objectMade()
@@ -203,6 +209,11 @@ long gpuMisuseCount()
     return state().misuseCount.load();
 }
 
+long hlslTranslationsAtRunTime()
+{
+    return state().runTimeTranslations.load();
+}
+
 std::vector<std::string> gpuMisuses()
 {
     auto& s = state();
@@ -247,6 +258,7 @@ void resetGpuSeam()
     s.faultsArmed = false;
     s.rasterOff = false;
     s.misuseCount = 0;
+    s.runTimeTranslations = 0;
     s.log.clear();
     s.misuses.clear();
     s.faults.clear();

@@ -23,6 +23,7 @@ CallOutcome enterCall(std::string_view kind, std::string_view qualifier = {},
                       const std::function<std::string()>& details = {});
 
 void noteMisuse(std::string text);
+void noteRunTimeTranslation();
 void objectMade();
 void objectGone();
 bool rasterOff();

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <thread>
 
 namespace CorvelaneVideo {
 
@@ -64,8 +65,12 @@ struct D3D11Presenter::Impl {
     // the copy holds none.
     VideoFrame keptFrame;
     bool hasKeptFrame = false;
+    // The first presenter of the process loads the graphics driver on this thread; its
+    // destructor waits for it, so no load runs on while the process exits.
+    std::thread driverLoad;
 
     // Device creation (D3D11Presenter_Device.cpp).
+    void loadDriverAhead();
     bool createDevice(win::HWND window, int width, int height, bool warp, std::string& error);
     bool createRenderTarget();
     void releaseAll();

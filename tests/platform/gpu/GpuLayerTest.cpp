@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace win;
@@ -256,6 +257,50 @@ TEST_F(GpuLayer, ReportsDirect3DRulesBrokenAndRefusesBadDescriptions)
     ComPtr<ID3D11Buffer> buffer;
     EXPECT_EQ(device->CreateBuffer(&bd, nullptr, buffer.GetAddressOf()), E_INVALIDARG);
     EXPECT_EQ(platform::seam::gpuMisuseCount(), 3);
+    platform::seam::resetGpuSeam();
+}
+
+// The presenter asks so ahead of its first device, from a thread of its own: the driver is
+// loaded there, nothing is made or logged, an armed failure waits for the device creation, and
+// the display set up on that thread serves a desktop OpenGL context on this one.
+TEST(GpuDriverCheck, AskingForNeitherDeviceNorContextOnlyLoadsTheDriver)
+{
+    platform::seam::resetGpuSeam();
+    platform::seam::setGpuCallLog(true);
+    platform::seam::failGpuCalls("D3D11CreateDevice HARDWARE", 1);
+    const D3D_FEATURE_LEVEL levels[] = {D3D_FEATURE_LEVEL_11_1, D3D_FEATURE_LEVEL_11_0};
+    HRESULT checked = E_FAIL;
+    D3D_FEATURE_LEVEL level{};
+    std::thread([&] {
+        checked = D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, D3D11_CREATE_DEVICE_BGRA_SUPPORT,
+                                    levels, 2, D3D11_SDK_VERSION, nullptr, &level, nullptr);
+    }).join();
+    EXPECT_EQ(checked, S_OK);
+    EXPECT_EQ(level, D3D_FEATURE_LEVEL_11_1);
+    EXPECT_TRUE(platform::seam::gpuCallLog().empty());
+    EXPECT_EQ(platform::seam::liveGpuObjects(), 0);
+
+    const D3D_FEATURE_LEVEL tooHigh[] = {static_cast<D3D_FEATURE_LEVEL>(0xc000)};
+    EXPECT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, tooHigh, 1, D3D11_SDK_VERSION, nullptr,
+                                nullptr, nullptr),
+              E_INVALIDARG);
+    EXPECT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_REFERENCE, nullptr, 0, levels, 2, D3D11_SDK_VERSION, nullptr,
+                                nullptr, nullptr),
+              E_INVALIDARG);
+
+    {
+        ComPtr<ID3D11Device> device;
+        ComPtr<ID3D11DeviceContext> context;
+        EXPECT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, levels, 2, D3D11_SDK_VERSION,
+                                    device.GetAddressOf(), nullptr, context.GetAddressOf()),
+                  DXGI_ERROR_UNSUPPORTED);
+        EXPECT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, levels, 2, D3D11_SDK_VERSION,
+                                    device.GetAddressOf(), nullptr, context.GetAddressOf()),
+                  S_OK);
+        EXPECT_EQ(platform::seam::gpuCallLog().size(), 2u);
+    }
+    EXPECT_EQ(platform::seam::gpuMisuseCount(), 0);
+    EXPECT_EQ(platform::seam::liveGpuObjects(), 0);
     platform::seam::resetGpuSeam();
 }
 
