@@ -53,6 +53,11 @@ void prepareWindowTestProcess()
     // Short: local sockets live below it, and their paths hold at most 107 bytes.
     char pattern[] = "/tmp/cvw-XXXXXX";
     root() = mkdtemp(pattern);
+    // One folder per test process: a run of the window suites would leave a thousand behind.
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(root(), ignored);
+    });
     setenv("HOME", makeFolder("home").c_str(), 1);
     setenv("XDG_CONFIG_HOME", makeFolder("config").c_str(), 1);
     setenv("XDG_DATA_HOME", makeFolder("data").c_str(), 1);
