@@ -170,6 +170,7 @@ struct VideoDecoder::Impl {
     void seekStream(double seconds);
     void noteKeyPacket(const AVPacket& keyPacket);
     double resumeSeekPosition(double resumeAt) const;
+    double landingTarget(double target) const;
     bool landedPastTarget(double t, double target);
     bool nothingDecodedSinceLanding(const DecodeRequest& request);
     void seekFurtherBack(DecodeRequest& request);

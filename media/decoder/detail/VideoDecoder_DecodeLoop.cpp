@@ -181,10 +181,18 @@ bool VideoDecoder::Impl::landedPastTarget(double t, double target)
     return landingRetryDue;
 }
 
+// What a landing is checked against: the time pictures are kept from, or, until a key-frame
+// request has queued its first picture, its own target, since that picture must be the key frame
+// at or before it (a target of -1 keeps every picture, but says nothing of where to land).
+double VideoDecoder::Impl::landingTarget(double target) const
+{
+    return requestKeyFrameOnly && !hasLastQueued ? requestTarget : target;
+}
+
 // The input ended without a picture since the demuxer's seek: it landed past the last key frame.
 bool VideoDecoder::Impl::nothingDecodedSinceLanding(const DecodeRequest& request)
 {
-    if (landingUnchecked && request.target > 0.0 && landingPosition > seekBeforeTheStart)
+    if (landingUnchecked && landingTarget(request.target) > 0.0 && landingPosition > seekBeforeTheStart)
         landingRetryDue = true;
     return landingRetryDue;
 }
@@ -195,9 +203,10 @@ void VideoDecoder::Impl::seekFurtherBack(DecodeRequest& request)
     // lies between (with room for the pictures decoded before it in display order).
     landingMargin = nextSeekBackMargin(landingMargin);
     const double reorder = 4.0 / frameRateValue;
+    const double wanted = landingTarget(request.target);
     double position = landingPosition - landingMargin;
     for (const double key : keyPacketTimes) {
-        if (key <= request.target && key - reorder < landingPosition)
+        if (key <= wanted && key - reorder < landingPosition)
             position = std::max(position, key - reorder);
     }
     flushDecoders();

@@ -90,6 +90,23 @@ TEST(DecoderSeek, ExactSeeksAmongBFramesShowEveryPictureFromTheTarget)
     }
 }
 
+// The MPEG-TS demuxer seeks to any packet, often past the key frame before the target: the first
+// picture of a key-frame seek is still a key frame at or before it (keys every second).
+TEST(DecoderSeek, KeyFrameSeeksOnMpegTsLandAtOrBeforeTheTarget)
+{
+    auto decoder = openDecoder(decoderClip("keys-bframes.ts"));
+    decoder->start();
+    for (double target : {2.7, 0.5, 1.0, 3.9, 2.7, 1.5}) {
+        decoder->seekToKeyFrame(target);
+        const Picture first = waitFront(*decoder);
+        ASSERT_TRUE(first) << target;
+        const int index = clipIndex(*first);
+        EXPECT_EQ(index % 25, 0) << target << ": picture " << index;
+        EXPECT_LE(index * frameStep, target + 1e-6) << target << ": picture " << index;
+        EXPECT_NEAR(first->time, index * frameStep, 0.01);  // 5.3 ms after the stream start
+    }
+}
+
 TEST(DecoderSeek, SeekBeforeStartIsServedFirst)
 {
     auto decoder = openDecoder(decoderClip("start.ts"));
