@@ -1,9 +1,13 @@
 // NV12 conversion: frameToNv12 from a 1080p decoded picture at 1:1 and to 720p, and rgbToNv12
-// from 1080p RGB, each against sws_scale doing the same conversion.
+// from 1080p RGB, each against sws_scale doing the same conversion. At 1:1 swscale (FFmpeg 5.1)
+// copies the luma plane and leaves the chroma plane of its target unwritten, so its time is that
+// of a copy of two thirds of the bytes; a second line sets ours against copying both planes.
 #include "bench/support/Bench.h"
 #include "tools/nv12/Nv12.h"
 
+#include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 extern "C" {
@@ -63,6 +67,14 @@ void comparePicture(const char* name, int width, int height)
     const int strides[2] = {frame.lumaStride, frame.chromaStride};
     const double theirs = swscaleSeconds(AV_PIX_FMT_NV12, planes, strides, width, height);
     CorvelaneBench::printRatio(name, ours * 1e3, "sws_scale", theirs * 1e3, "ms");
+    if (width != Width || height != Height)
+        return;
+    std::vector<std::uint8_t> lumaCopy(frame.luma.size()), chromaCopy(frame.chroma.size());
+    const double copy = CorvelaneBench::bestSeconds(Runs, [&] {
+        std::memcpy(lumaCopy.data(), frame.luma.data(), frame.luma.size());
+        std::memcpy(chromaCopy.data(), frame.chroma.data(), frame.chroma.size());
+    });
+    CorvelaneBench::printRatio("nv12-frame-1080p-same-vs-copy-time", ours * 1e3, "memcpy", copy * 1e3, "ms");
 }
 
 void compareRgb()

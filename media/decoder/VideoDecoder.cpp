@@ -54,6 +54,11 @@ void VideoDecoder::setBackgroundMode(bool background)
     impl->backgroundMode = background;
 }
 
+void VideoDecoder::setSinglePictureSeeks(bool single)
+{
+    impl->singlePictureSeeks = single;
+}
+
 bool VideoDecoder::open(const std::filesystem::path& path, std::string& error)
 {
     error.clear();

@@ -26,6 +26,11 @@ public:
     // priority, never real-time) instead of the "Playback" task. Before start.
     void setBackgroundMode(bool background);
 
+    // True: a key-frame seek queues the key frame's picture alone, drained from the codec at
+    // once instead of after the packets its frame threads and reordering hold back, and its
+    // request then ends. For owners that show one picture per request. Before start.
+    void setSinglePictureSeeks(bool single);
+
     // Opens the file and its decoder; clears ERROR first and sets it on failure.
     bool open(const std::filesystem::path& path, std::string& error);
 

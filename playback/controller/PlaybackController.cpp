@@ -17,8 +17,6 @@ namespace CorvelaneVideo {
 
 namespace {
 
-constexpr int tickIntervalMs = 4;
-
 double frameDurationFor(double frameRate)
 {
     const double d = std::clamp(1.0 / std::max(frameRate, 1.0), 1.0 / 120.0, 0.2);
@@ -39,7 +37,7 @@ PlaybackController::PlaybackController(std::unique_ptr<Corvelane::IAudioBackend>
     if (qEnvironmentVariableIntValue("CORVELANE_SOFTWARE_DECODING") != 0)
         hardwareDecoding = false;
     timer.setTimerType(Qt::PreciseTimer);
-    timer.setInterval(tickIntervalMs);
+    tickSoon();
     connect(&timer, &QTimer::timeout, this, &PlaybackController::tick);
 }
 
@@ -263,6 +261,7 @@ bool PlaybackController::open(const std::wstring& newPath, std::string& error)
     }
     setState(Paused);
     discoverSubtitles(newPath);
+    tickSoon();
     timer.start();
     return true;
 }
@@ -305,6 +304,7 @@ void PlaybackController::play()
         startWallClock(p);
     stallWatchSkipped = true;
     setState(Playing);
+    tickSoon();
 }
 
 void PlaybackController::pause()

@@ -1,6 +1,6 @@
 // One synchronised playback of one media file for one window: a VideoDecoder and an AudioEngine
 // under one clock (the sound output's position, or a steady clock without sound), paced by a 4 ms
-// tick. Everything public runs on the GUI thread; the only other thread inside is the audio
+// tick that rests (2 s) while a paused playback waits for nothing. Everything public runs on the GUI thread; the only other thread inside is the audio
 // worker, which touches nothing but its request fields (under workerMutex) and the engine. The
 // controller owns the engine and the decoder; the sink is borrowed and must outlive it.
 //   PlaybackController.cpp              construction, the clock and the transport: open, close,
@@ -320,6 +320,10 @@ private:
 
     // The tick and its steps.
     void tick();
+    void tickSteps();
+    // Back to the 4 ms pace, before anything that gives the tick work.
+    void tickSoon();
+    void restWhenIdle();
     void reportWorkerError();
     bool checkVideoError();
     void restartSoundAfterSeek();

@@ -41,6 +41,7 @@ void PlaybackController::seekTo(double seconds, bool snap)
 {
     if (state == Closed || !std::isfinite(seconds))
         return;
+    tickSoon();
     if (switchInProgress.load())
         waitForWorker();
     const TimePoint began = diagnosticsNow();
@@ -132,6 +133,8 @@ void PlaybackController::stepFrame(std::int32_t direction)
 {
     if (state == Closed || !hasVideo)
         return;
+    // The subtitles follow the clock at the next tick.
+    tickSoon();
     if (state == Playing)
         pause();
     else if (state == Ended)

@@ -33,6 +33,8 @@ void PlaybackController::setStreamOnBothDecoders(std::int32_t stream)
 void PlaybackController::postToWorker()
 {
     workerBusy.store(true);
+    // Its result is taken up by the tick.
+    tickSoon();
     if (!workerThread.joinable())
         workerThread = platform::startThread([this] { workerLoop(); });
     workerWake.notify_all();

@@ -1,5 +1,5 @@
 // The 4 ms tick: worker results, A-B repeat, the sound restart after a seek, frame pacing and
-// the end of playback.
+// the end of playback; and its pace, slower while a paused or ended playback waits for nothing.
 #include "playback/controller/PlaybackController.h"
 
 #include <cmath>
@@ -13,10 +13,40 @@ constexpr double soundQueuedToResume = 0.12;
 constexpr auto soundResumeAnyway = std::chrono::milliseconds(1500);
 constexpr auto restartLate = std::chrono::seconds(10);
 constexpr int ticksPerPosition = 25;
+constexpr int tickIntervalMs = 4;
+// A paused picture stands still: a tick this rare only notices a decoder error, and costs less
+// than other players' wake-ups while paused. Whatever gives the tick work (a seek, a frame step,
+// play, the audio worker) brings the 4 ms pace back first.
+constexpr int restingTickIntervalMs = 2000;
 
 }  // namespace
 
 void PlaybackController::tick()
+{
+    tickSteps();
+    restWhenIdle();
+}
+
+void PlaybackController::tickSoon()
+{
+    // Setting the interval restarts the timer: only a resting one is reset.
+    if (timer.interval() != tickIntervalMs)
+        timer.setInterval(tickIntervalMs);
+}
+
+// Nothing waits for a tick while the playback stands and no picture, sound restart or worker
+// result is due; a resting wake-up costs what a 4 ms one does, so the rest saves all but 1/500.
+void PlaybackController::restWhenIdle()
+{
+    const bool standing = state == Paused || state == Ended;
+    const bool waiting = awaitingFirstPicture || soundRestartPending || workerBusy.load() ||
+                         switchInProgress.load() || switchDone.load() ||
+                         errorPosted.load(std::memory_order_relaxed);
+    if (standing && !waiting && timer.isActive() && timer.interval() != restingTickIntervalMs)
+        timer.setInterval(restingTickIntervalMs);
+}
+
+void PlaybackController::tickSteps()
 {
     if (switchDone.load())
         finishAudioSwitch();

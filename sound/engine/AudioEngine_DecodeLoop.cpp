@@ -18,6 +18,9 @@ namespace {
 constexpr std::uint64_t blockBytes = 32768;
 constexpr double ringFullMinMs = 1.0;
 constexpr double ringFullMaxMs = 20.0;
+// A paused output takes nothing: the thread looks again ten times a second. On resuming the ring
+// still holds half a second or more, so a late refill is never heard.
+constexpr double ringFullPausedMs = 100.0;
 
 // Seconds with one decimal, whatever the process locale.
 std::string tenths(double seconds)
@@ -60,7 +63,8 @@ double sourceFramesOf(const AudioFileDecoder& d, std::uint64_t frames)
 
 // While the ring is full the thread sleeps about as long as the output takes to play what is
 // left of the block, between 1 and 20 ms: waking every millisecond cost more than the decoding,
-// and the ring (half a second at least) stays all but full. A stop ends the sleep at once.
+// and the ring (half a second at least) stays all but full. While paused it sleeps 100 ms. A
+// stop ends the sleep at once.
 void AudioEngine::writeToRing(const std::uint8_t* bytes, std::uint64_t size, const std::stop_token& stop)
 {
     std::mutex sleepMutex;
@@ -74,8 +78,9 @@ void AudioEngine::writeToRing(const std::uint8_t* bytes, std::uint64_t size, con
         const std::uint64_t written = ring_.write({bytes, static_cast<std::size_t>(size)});
         if (written == 0) {
             const double playMs = bytesPerSecond > 0.0 ? 1000.0 * static_cast<double>(size) / bytesPerSecond : 0.0;
-            const auto sleep = std::chrono::microseconds(
-                static_cast<std::int64_t>(1000.0 * std::clamp(playMs, ringFullMinMs, ringFullMaxMs)));
+            const double sleepMs = state() == EngineState::Paused ? ringFullPausedMs
+                                                                   : std::clamp(playMs, ringFullMinMs, ringFullMaxMs);
+            const auto sleep = std::chrono::microseconds(static_cast<std::int64_t>(1000.0 * sleepMs));
             std::unique_lock lock(sleepMutex);
             sleeping.wait_for(lock, sleep, [&] { return stop.stop_requested(); });
             continue;

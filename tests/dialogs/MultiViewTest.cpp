@@ -267,6 +267,35 @@ TEST_F(MultiView, TheBarsMenusOpenAboveTheirButtons)
     }
 }
 
+// Play right after loading: no tile's clock runs before every tile has drawn its first picture,
+// the slow first draw of each, so no tile starts with pictures already late.
+TEST_F(MultiView, PlayingStartsOnceEveryTileHasShownItsFirstPicture)
+{
+    activate();
+    window->loadFiles({clip("red.mkv"), clip("green.mkv"), clip("blue.mkv"), clip("yellow.mkv")});
+    std::vector<long long> shownAtStart(4, -1);
+    for (int i = 0; i < 4; ++i) {
+        PlaybackController* c = window->tile(i).controller.get();
+        QObject::connect(c, &PlaybackController::stateChanged, [&, i, c](PlaybackController::State state) {
+            if (state == PlaybackController::Playing)
+                shownAtStart[static_cast<std::size_t>(i)] = c->picturesShown;
+        });
+    }
+    window->playAll();
+    EXPECT_TRUE(window->anyPlaying());
+    EXPECT_TRUE(waitUntil([&] { return std::count(shownAtStart.begin(), shownAtStart.end(), -1) == 0; }, 5000));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_GE(shownAtStart[static_cast<std::size_t>(i)], 1) << "tile " << i + 1 << " played before its picture";
+    // Paused while waiting: nothing starts later.
+    window->pauseAll();
+    window->loadIntoTile(0, clip("red.mkv"), 0.0);
+    window->playAll();
+    window->pauseAll();
+    EXPECT_FALSE(window->anyPlaying());
+    QTest::qWait(300);
+    EXPECT_EQ(window->tile(0).controller->state, PlaybackController::Paused);
+}
+
 // The gain the engine gives its output: mute and volume reach the device as one gain.
 TEST_F(MultiView, OnlyTheSelectedTileIsHeard)
 {

@@ -1,5 +1,7 @@
 #include "tools/nv12/Nv12.h"
 
+#include "tools/nv12/ClampKernels.h"
+
 #include "tests/support/TestFrames.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +10,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 
@@ -200,6 +203,78 @@ TEST(Nv12, OddSourceSizesStayInsideTheirPlanes)
     shortFrame.chroma.resize(shortFrame.chroma.size() / 3);
     frameToNv12(shortFrame, 852, 480, planes.luma, planes.chroma);
     EXPECT_EQ(planes.luma.back(), 16);  // rows the frame does not hold stay black
+}
+
+std::vector<std::uint8_t> randomBytes(std::size_t count, unsigned seed)
+{
+    std::vector<std::uint8_t> bytes(count);
+    std::mt19937 random(seed);
+    for (auto& byte : bytes)
+        byte = static_cast<std::uint8_t>(random());
+    return bytes;
+}
+
+// Every length around the vector widths and the unrolled step, from unaligned starts.
+TEST(Nv12, ClampKernelsClampEveryCodeOfAnyRun)
+{
+    std::vector<std::pair<const char*, ClampKernels::Kernel>> kernels = {{"plain", ClampKernels::clamp}};
+    if (__builtin_cpu_supports("avx2"))
+        kernels.emplace_back("avx2", ClampKernels::clampAvx2);
+    const std::vector<std::uint8_t> in = randomBytes(4096, 21);
+    for (const auto& [name, kernel] : kernels) {
+        for (std::size_t count : {0, 1, 31, 32, 33, 127, 128, 129, 160, 1000, 4000}) {
+            for (std::size_t offset : {0, 1, 7}) {
+                std::vector<std::uint8_t> out(count + 16, 0xA5);
+                kernel(in.data() + offset, out.data() + 3, count, 16, 235);
+                for (std::size_t i = 0; i < count; ++i)
+                    ASSERT_EQ(out[3 + i], std::clamp<int>(in[offset + i], 16, 235)) << name << " " << count << " @" << i;
+                EXPECT_EQ(out[2], 0xA5) << name;
+                EXPECT_EQ(out[3 + count], 0xA5) << name << " " << count;
+            }
+        }
+    }
+}
+
+// A picture kept at its size is its codes clamped, every byte of both planes, with or without
+// padding at the ends of its rows; planes of an earlier call are overwritten throughout.
+TEST(Nv12, SameSizeIsEveryCodeClamped)
+{
+    for (int padding : {0, 64}) {
+        VideoFrame frame = uniformFrame(1920, 1080, {0, 0, 0});
+        frame.lumaStride = 1920 + padding;
+        frame.chromaStride = 1920 + padding;
+        frame.luma = randomBytes(static_cast<std::size_t>(frame.lumaStride) * 1080, 1);
+        frame.chroma = randomBytes(static_cast<std::size_t>(frame.chromaStride) * 540, 2);
+        Planes planes;
+        planes.luma.assign(1920 * 1080, 99);
+        planes.chroma.assign(1920 * 540, 99);
+        frameToNv12(frame, 1920, 1080, planes.luma, planes.chroma);
+        ASSERT_EQ(planes.luma.size(), 1920u * 1080u);
+        ASSERT_EQ(planes.chroma.size(), 1920u * 540u);
+        for (int y = 0; y < 1080; ++y)
+            for (int x = 0; x < 1920; ++x)
+                ASSERT_EQ(planes.luma[static_cast<std::size_t>(y) * 1920 + x],
+                          std::clamp<int>(frame.luma[static_cast<std::size_t>(y) * frame.lumaStride + x], 16, 235))
+                    << padding << " " << x << "," << y;
+        for (int y = 0; y < 540; ++y)
+            for (int x = 0; x < 1920; ++x)
+                ASSERT_EQ(planes.chroma[static_cast<std::size_t>(y) * 1920 + x],
+                          std::clamp<int>(frame.chroma[static_cast<std::size_t>(y) * frame.chromaStride + x], 16, 240))
+                    << padding << " " << x << "," << y;
+    }
+}
+
+// Two thirds of the size: output sample i is source sample i * 3 / 2, rounded down.
+TEST(Nv12, ShrinkingByAFractionTakesTheSampleAtTheBoxStart)
+{
+    const VideoFrame frame = noiseFrame(1920, 1080, 13);
+    Planes planes;
+    frameToNv12(frame, 1280, 720, planes.luma, planes.chroma);
+    for (int y = 0; y < 720; ++y)
+        for (int x = 0; x < 1280; x += 3)
+            ASSERT_EQ(planes.luma[static_cast<std::size_t>(y) * 1280 + x],
+                      frame.luma[static_cast<std::size_t>(y * 3 / 2) * 1920 + x * 3 / 2])
+                << x << "," << y;
 }
 
 // swscale's own limited-range output of the same flat patch, as the reference.

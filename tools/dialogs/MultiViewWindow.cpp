@@ -60,6 +60,8 @@ MultiViewWindow::MultiViewWindow(QWidget* parent, SoundOutputFactory outputs)
     });
     connect(seekTogetherBox, &QCheckBox::toggled, this, [this](bool on) { seekTogether = on; });
     connectBar();
+    firstPictureWait.setInterval(4);
+    connect(&firstPictureWait, &QTimer::timeout, this, &MultiViewWindow::playWhenFirstPicturesShown);
     bar->setVolume(0.8f);
     qApp->installEventFilter(this);
     refreshBar();

@@ -9,6 +9,8 @@
 
 #include "sound/output/IAudioBackend.h"
 
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -48,6 +50,8 @@ public:
 
     void loadFiles(const std::vector<std::wstring>& paths);
     bool loadIntoTile(int index, const std::wstring& path, double startAt);
+    // Every tile plays once each tile with a picture to show has shown its first (at most 3 s
+    // later): a first draw is slow, and a clock that runs meanwhile drops the pictures it missed.
     void playAll();
     void pauseAll();
     void stopAll();
@@ -57,6 +61,7 @@ public:
     bool setWindowCount(int count);
     void addFiles();
     void openFileForTile(int index);
+    // Also while playAll waits for first pictures.
     bool anyPlaying() const;
 
     // What the tests and the owner read.
@@ -86,6 +91,9 @@ private:
     void applyVolumes();
     void refreshTileLabels();
     void selectAndRefresh(int index);
+    bool firstPicturesShown() const;
+    void playWhenFirstPicturesShown();
+    void playTiles();
     void toggleMaximised(int index);
     void toggleFullScreen();
     void showSpeedMenu();
@@ -109,6 +117,8 @@ private:
     bool muted = false;
     double speed = 1.0;
     bool syncingCombo = false;
+    QTimer firstPictureWait;  // while it runs, playAll waits
+    QElapsedTimer waitingSince;
 };
 
 }  // namespace CorvelaneVideo

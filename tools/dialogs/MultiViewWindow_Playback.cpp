@@ -23,6 +23,8 @@ namespace {
 
 QString ui(const char* text) { return translateUi(QString::fromUtf8(text)); }
 
+constexpr int firstPictureWaitLimitMs = 3000;
+
 // Opens MENU modally just above BUTTON of the bar, whose left edge it shares.
 void execAbove(QMenu& menu, const QWidget* button)
 {
@@ -85,6 +87,35 @@ bool MultiViewWindow::loadIntoTile(int index, const std::wstring& path, double s
 
 void MultiViewWindow::playAll()
 {
+    if (firstPicturesShown()) {
+        playTiles();
+        return;
+    }
+    if (!firstPictureWait.isActive()) {
+        waitingSince.start();
+        firstPictureWait.start();
+    }
+    refreshBar();
+}
+
+// A tile whose file has video and no error yet shows its first picture at a tick after its open.
+bool MultiViewWindow::firstPicturesShown() const
+{
+    return std::all_of(tiles.begin(), tiles.end(), [](const auto& tile) {
+        const PlaybackController* c = tile->controller.get();
+        return !c || !c->hasVideo || c->picturesShown > 0;
+    });
+}
+
+void MultiViewWindow::playWhenFirstPicturesShown()
+{
+    if (firstPicturesShown() || waitingSince.elapsed() >= firstPictureWaitLimitMs)
+        playTiles();
+}
+
+void MultiViewWindow::playTiles()
+{
+    firstPictureWait.stop();
     for (const auto& tile : tiles) {
         if (tile->controller)
             tile->controller->play();
@@ -94,6 +125,7 @@ void MultiViewWindow::playAll()
 
 void MultiViewWindow::pauseAll()
 {
+    firstPictureWait.stop();
     for (const auto& tile : tiles) {
         if (tile->controller)
             tile->controller->pause();
@@ -103,6 +135,7 @@ void MultiViewWindow::pauseAll()
 
 void MultiViewWindow::stopAll()
 {
+    firstPictureWait.stop();
     for (const auto& tile : tiles) {
         if (tile->controller)
             tile->controller->stop();
@@ -112,7 +145,7 @@ void MultiViewWindow::stopAll()
 
 bool MultiViewWindow::anyPlaying() const
 {
-    return std::any_of(tiles.begin(), tiles.end(), [](const auto& tile) {
+    return firstPictureWait.isActive() || std::any_of(tiles.begin(), tiles.end(), [](const auto& tile) {
         return tile->controller && tile->controller->state == PlaybackController::Playing;
     });
 }

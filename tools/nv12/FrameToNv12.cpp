@@ -1,5 +1,7 @@
 #include "tools/nv12/Nv12.h"
 
+#include "tools/nv12/ClampKernels.h"
+
 #include <algorithm>
 #include <array>
 
@@ -40,12 +42,25 @@ Boxes boxesFor(int sourceSize, int targetSize)
     Boxes boxes;
     boxes.start.resize(static_cast<std::size_t>(targetSize));
     boxes.count.resize(static_cast<std::size_t>(targetSize));
-    const int span = std::max(1, targetSize > 0 ? sourceSize / targetSize : 1);
+    if (targetSize <= 0)
+        return boxes;
+    const int span = std::max(1, sourceSize / targetSize);
+    // sourceSize * i / targetSize, stepped by its quotient and remainder: a division per
+    // sample cost more than the copy of a picture's row.
+    const std::int64_t quotient = sourceSize / targetSize;
+    const std::int64_t remainder = sourceSize % targetSize;
+    std::int64_t scaled = 0;
+    std::int64_t carried = 0;
     for (int i = 0; i < targetSize; ++i) {
-        const auto scaled = static_cast<std::int64_t>(sourceSize) * i / targetSize;
         const int first = static_cast<int>(std::min<std::int64_t>(scaled, sourceSize - 1));
         boxes.start[static_cast<std::size_t>(i)] = std::max(first, 0);
         boxes.count[static_cast<std::size_t>(i)] = std::max(0, std::min(span, sourceSize - first));
+        scaled += quotient;
+        carried += remainder;
+        if (carried >= targetSize) {
+            ++scaled;
+            carried -= targetSize;
+        }
     }
     return boxes;
 }
@@ -77,11 +92,14 @@ void nearestPlane(const PlaneSource& s, const PlaneTarget& t, const Boxes& rows,
 {
     const int values = t.width * s.components;
     const bool sameColumns = s.bytes == 1 && s.width == t.width;
-    std::vector<int> offsets(static_cast<std::size_t>(values));
-    for (int x = 0; x < t.width; ++x)
-        for (int c = 0; c < s.components; ++c)
-            offsets[static_cast<std::size_t>(x * s.components + c)] =
-                (columns.start[static_cast<std::size_t>(x)] * s.components + c) * s.bytes + s.bytes - 1;
+    std::vector<int> offsets;
+    if (!sameColumns) {
+        offsets.resize(static_cast<std::size_t>(values));
+        for (int x = 0; x < t.width; ++x)
+            for (int c = 0; c < s.components; ++c)
+                offsets[static_cast<std::size_t>(x * s.components + c)] =
+                    (columns.start[static_cast<std::size_t>(x)] * s.components + c) * s.bytes + s.bytes - 1;
+    }
     for (int y = 0; y < t.height; ++y) {
         std::uint8_t* out = t.data + static_cast<std::size_t>(y) * values;
         if (rows.count[static_cast<std::size_t>(y)] == 0) {
@@ -90,8 +108,7 @@ void nearestPlane(const PlaneSource& s, const PlaneTarget& t, const Boxes& rows,
         }
         const std::uint8_t* row = s.data + static_cast<std::size_t>(rows.start[static_cast<std::size_t>(y)]) * s.stride;
         if (sameColumns && !t.mapped) {
-            for (int i = 0; i < values; ++i)
-                out[i] = std::min(std::max(row[i], t.low), t.high);
+            ClampKernels::kernel()(row, out, static_cast<std::size_t>(values), t.low, t.high);
         } else if (sameColumns) {
             for (int i = 0; i < values; ++i)
                 out[i] = t.code[row[i]];
@@ -132,6 +149,13 @@ void averagedPlane(const PlaneSource& s, const PlaneTarget& t, const Boxes& rows
 // Averages the boxes of the source plane into the output plane.
 void averagePlane(const PlaneSource& s, const PlaneTarget& t)
 {
+    const std::size_t values = static_cast<std::size_t>(t.width) * s.components;
+    if (s.bytes == 1 && !t.mapped && s.width == t.width && s.height == t.height && s.rows >= t.height &&
+        static_cast<std::size_t>(s.stride) == values) {
+        // The same bytes but for the clamp, in one pass as fast as a copy.
+        ClampKernels::kernel()(s.data, t.data, values * t.height, t.low, t.high);
+        return;
+    }
     const Boxes columns = boxesFor(s.width, t.width);
     Boxes rows = boxesFor(s.height, t.height);
     bool single = true;
@@ -163,9 +187,20 @@ void frameToNv12(const VideoFrame& frame, int width, int height, std::vector<std
 {
     const int w = std::max(width, 0);
     const int h = std::max(height, 0);
-    luma.assign(static_cast<std::size_t>(w) * h, 16);
-    chroma.assign(static_cast<std::size_t>(w) * (h / 2), 128);
-    if (frame.width <= 0 || frame.height <= 0 || frame.lumaStride <= 0)
+    const std::size_t lumaSize = static_cast<std::size_t>(w) * h;
+    const std::size_t chromaSize = static_cast<std::size_t>(w) * (h / 2);
+    const bool lumaWritten = frame.width > 0 && frame.height > 0 && frame.lumaStride > 0;
+    // The averages below write every byte of a plane (of chroma only at an even width): filling
+    // it first would cost another pass over it. What they leave keeps the codes of black.
+    if (lumaWritten)
+        luma.resize(lumaSize);
+    else
+        luma.assign(lumaSize, 16);
+    if (lumaWritten && frame.chromaStride > 0 && w % 2 == 0)
+        chroma.resize(chromaSize);
+    else
+        chroma.assign(chromaSize, 128);
+    if (!lumaWritten)
         return;
     const int bytes = frame.sampleFormat == VideoFrame::Samples16Bit ? 2 : 1;
     const RangeTables& ranges = rangeTables();

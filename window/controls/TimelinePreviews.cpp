@@ -117,6 +117,8 @@ std::unique_ptr<VideoDecoder> TimelinePreviews::openDecoder(const std::u16string
 {
     auto decoder = std::make_unique<VideoDecoder>();
     decoder->setHardwareMode(0);
+    // One picture per request: the key frame comes out as soon as it is decoded.
+    decoder->setSinglePictureSeeks(true);
     std::string error;
     if (!decoder->open(std::filesystem::path(path), error))
         return nullptr;

@@ -78,6 +78,8 @@ struct VideoDecoder::Impl {
 
     std::int32_t hardwareMode = 1;
     bool backgroundMode = false;  // set by the owner before the thread starts
+    bool singlePictureSeeks = false;  // likewise
+    bool keyPacketSent = false;       // of a single-picture request: drain it next
     AVFrame* downloadFrame = nullptr;
     bool hardwareActive = false;
     std::atomic<bool> hardwarePictures{false};
@@ -155,6 +157,8 @@ struct VideoDecoder::Impl {
     bool readAndSend(DecodeRequest& request);
     void readFailed(int result, DecodeRequest& request);
     void receivePictures(DecodeRequest& request);
+    bool servesSinglePicture() const;
+    void drainKeyFrame(DecodeRequest& request);
     void endOfInput(const DecodeRequest& request);
     bool deliverFrame(AVFrame* frame, int serial, double target);
     bool queuePicture(std::shared_ptr<VideoFrame> picture, int serial, double t);
@@ -170,6 +174,7 @@ struct VideoDecoder::Impl {
     void seekStream(double seconds);
     void noteKeyPacket(const AVPacket& keyPacket);
     double resumeSeekPosition(double resumeAt) const;
+    double landingTarget(double target) const;
     bool landedPastTarget(double t, double target);
     bool nothingDecodedSinceLanding(const DecodeRequest& request);
     void seekFurtherBack(DecodeRequest& request);

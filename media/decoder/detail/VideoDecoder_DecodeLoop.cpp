@@ -112,6 +112,7 @@ void VideoDecoder::Impl::serveSeek(std::unique_lock<std::mutex>& lock, DecodeReq
     requestKeyFrameOnly = keyFramesToo;
     landingMargin = 0.0;
     hasLastQueued = false;
+    keyPacketSent = false;
     dropThroughLastQueued = false;
     readRestarted = false;
 
@@ -181,10 +182,18 @@ bool VideoDecoder::Impl::landedPastTarget(double t, double target)
     return landingRetryDue;
 }
 
+// What a landing is checked against: the time pictures are kept from, or, until a key-frame
+// request has queued its first picture, its own target, since that picture must be the key frame
+// at or before it (a target of -1 keeps every picture, but says nothing of where to land).
+double VideoDecoder::Impl::landingTarget(double target) const
+{
+    return requestKeyFrameOnly && !hasLastQueued ? requestTarget : target;
+}
+
 // The input ended without a picture since the demuxer's seek: it landed past the last key frame.
 bool VideoDecoder::Impl::nothingDecodedSinceLanding(const DecodeRequest& request)
 {
-    if (landingUnchecked && request.target > 0.0 && landingPosition > seekBeforeTheStart)
+    if (landingUnchecked && landingTarget(request.target) > 0.0 && landingPosition > seekBeforeTheStart)
         landingRetryDue = true;
     return landingRetryDue;
 }
@@ -195,9 +204,10 @@ void VideoDecoder::Impl::seekFurtherBack(DecodeRequest& request)
     // lies between (with room for the pictures decoded before it in display order).
     landingMargin = nextSeekBackMargin(landingMargin);
     const double reorder = 4.0 / frameRateValue;
+    const double wanted = landingTarget(request.target);
     double position = landingPosition - landingMargin;
     for (const double key : keyPacketTimes) {
-        if (key <= request.target && key - reorder < landingPosition)
+        if (key <= wanted && key - reorder < landingPosition)
             position = std::max(position, key - reorder);
     }
     flushDecoders();
@@ -220,7 +230,41 @@ void VideoDecoder::Impl::decodeStep(DecodeRequest& request)
             endOfInput(request);
         return;
     }
+    if (keyPacketSent) {
+        drainKeyFrame(request);
+        return;
+    }
     receivePictures(request);
+}
+
+// A key-frame request of a single-picture owner that has queued nothing yet.
+bool VideoDecoder::Impl::servesSinglePicture() const
+{
+    return singlePictureSeeks && requestKeyFrameOnly && !hasLastQueued && !hardwareActive;
+}
+
+// The key frame of a single-picture request, drained at once: frame threads and reordering
+// would hold it back for as many packets as there are threads. The request then ends, since
+// decoding on would need the references the drain let go; when no picture came of it (a damaged
+// key frame), the next key packet is tried.
+void VideoDecoder::Impl::drainKeyFrame(DecodeRequest& request)
+{
+    keyPacketSent = false;
+    calls->sendPacket(codecContext, nullptr);
+    for (;;) {
+        if (calls->receiveFrame(codecContext, decodedFrame) < 0)
+            break;
+        frameSeen = true;
+        if (!hasLastQueued)
+            deliverFrame(decodedFrame, request.serial, request.target);
+        av_frame_unref(decodedFrame);
+    }
+    flushDecoders();
+    if (!hasLastQueued)
+        return;
+    std::lock_guard lock(queueMutex);
+    if (request.serial == seekSerial)
+        decodingDone = true;
 }
 
 bool VideoDecoder::Impl::readAndSend(DecodeRequest& request)
@@ -252,9 +296,16 @@ bool VideoDecoder::Impl::readAndSend(DecodeRequest& request)
         av_packet_unref(packet);
         return goOn;
     }
+    const bool key = (packet->flags & AV_PKT_FLAG_KEY) != 0;
+    if (servesSinglePicture() && !key) {
+        // Only the key frame is wanted, and after a drain nothing else could be decoded.
+        av_packet_unref(packet);
+        return false;
+    }
     codecContext->skip_frame = skipsUnreferenced(*packet, request.target) ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
     const int sent = calls->sendPacket(codecContext, packet);
     av_packet_unref(packet);
+    keyPacketSent = key && sent >= 0 && servesSinglePicture();
     return !handleSendResult(sent, request);
 }
 

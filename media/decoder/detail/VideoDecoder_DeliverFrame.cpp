@@ -81,7 +81,7 @@ void VideoDecoder::Impl::requestFallback(double time)
 bool VideoDecoder::Impl::deliverFrame(AVFrame* frame, int serial, double target)
 {
     const double t = pictureTime(*frame);
-    if (landedPastTarget(t, target))
+    if (landedPastTarget(t, landingTarget(target)))
         return false;
     if (timingPending && firstFrameMs < 0)
         firstFrameMs = millisecondsSince(seekStartNs);

@@ -14,6 +14,10 @@ struct FormatInfo {
     GLenum transferType;
     unsigned bytesPerPixel;
     bool renderTarget;
+    // 0, or the unsized internal format which, made with the transfer form, has the GL keep the
+    // texels in just that layout: B8G8R8A8 then lies in memory as B, G, R, A, as Direct3D keeps
+    // it, and its uploads, copies and read-backs move bytes without swapping red and blue.
+    GLenum layoutFormat = 0;
 };
 
 // Null for a format the layer does not know.

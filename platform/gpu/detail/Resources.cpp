@@ -16,8 +16,18 @@ Texture2D* Texture2D::make(GlContextPtr gl, const D3D11_TEXTURE2D_DESC& desc, co
     gl->makeCurrent();
     auto* texture = new Texture2D(gl, desc, format);
     glCreateTextures(GL_TEXTURE_2D, 1, &texture->texture_);
-    glTextureStorage2D(texture->texture_, 1, format.internalFormat, static_cast<GLsizei>(desc.Width),
-                       static_cast<GLsizei>(desc.Height));
+    const auto width = static_cast<GLsizei>(desc.Width);
+    const auto height = static_cast<GLsizei>(desc.Height);
+    if (format.layoutFormat != 0) {
+        // Only an unsized format given with its transfer form chooses the layout; there is no
+        // direct-state call for it, and every draw binds its own texture units again.
+        glBindTexture(GL_TEXTURE_2D, texture->texture_);
+        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format.layoutFormat), width, height, 0,
+                     format.transferFormat, format.transferType, nullptr);
+        glBindTexture(GL_TEXTURE_2D, 0);
+    } else {
+        glTextureStorage2D(texture->texture_, 1, format.internalFormat, width, height);
+    }
     glTextureParameteri(texture->texture_, GL_TEXTURE_MAX_LEVEL, 0);
     if (glGetError() != GL_NO_ERROR) {
         texture->Release();

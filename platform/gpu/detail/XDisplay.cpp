@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <set>
 
 namespace platform::gpu {
 
@@ -21,6 +22,10 @@ struct XServer {
     xcb_connection_t* connection = nullptr;
     xcb_screen_t* screen = nullptr;
     bool shm = false;
+    std::uint8_t shmCompletion = 0;  // the event code of a finished shared-memory put
+    // Segments whose put the server has not reported finished; every target's completions
+    // arrive on the one connection.
+    std::set<std::uint32_t> busySegments;
 };
 
 // Null without a reachable X display.
@@ -45,10 +50,37 @@ XServer* xServer()
         server.connection = c;
         server.screen = it.data;
         xcb_shm_query_version_reply_t* shm = xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr);
-        server.shm = shm != nullptr;
+        const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_shm_id);
+        server.shm = shm != nullptr && extension && extension->present;
+        if (server.shm)
+            server.shmCompletion = static_cast<std::uint8_t>(extension->first_event + XCB_SHM_COMPLETION);
         std::free(shm);
     });
     return server.connection ? &server : nullptr;
+}
+
+// Takes every event the server sent so far: completions free their segments; the rest (errors
+// of puts into windows already gone) are dropped. With the server's mutex held.
+void takeEvents(XServer& x)
+{
+    while (xcb_generic_event_t* event = xcb_poll_for_event(x.connection)) {
+        if ((event->response_type & 0x7f) == x.shmCompletion)
+            x.busySegments.erase(reinterpret_cast<xcb_shm_completion_event_t*>(event)->shmseg);
+        std::free(event);
+    }
+}
+
+// Returns once the server is done with SEGMENT. A round trip settles it when no completion has
+// come yet: the server answers in request order, so by its reply the put has been carried out,
+// and a put it refused (its window gone) sends no completion at all. With the mutex held.
+void awaitSegment(XServer& x, std::uint32_t segment)
+{
+    takeEvents(x);
+    if (!x.busySegments.count(segment))
+        return;
+    std::free(xcb_get_input_focus_reply(x.connection, xcb_get_input_focus(x.connection), nullptr));
+    takeEvents(x);
+    x.busySegments.erase(segment);
 }
 
 }  // namespace
@@ -133,52 +165,68 @@ XWindowTarget::~XWindowTarget()
 
 void XWindowTarget::releaseShared()
 {
-    if (!shared_)
-        return;
     XServer* x = xServer();
-    {
-        std::lock_guard lock(x->mutex);
-        xcb_shm_detach(x->connection, segment_);
-        xcb_flush(x->connection);
+    for (Segment& segment : segments_) {
+        if (!segment.memory)
+            continue;
+        {
+            std::lock_guard lock(x->mutex);
+            // The server reads the memory only while it carries out a put; the detach waits its
+            // turn behind them, and the memory itself lasts until both sides have let go.
+            xcb_shm_detach(x->connection, segment.id);
+            xcb_flush(x->connection);
+            x->busySegments.erase(segment.id);
+        }
+        shmdt(segment.memory);
+        segment = Segment{};
     }
-    shmdt(shared_);
-    shared_ = nullptr;
-    segment_ = 0;
+}
+
+bool XWindowTarget::makeSegment(Segment& segment, std::size_t bytes)
+{
+    XServer* x = xServer();
+    const int shmId = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (shmId < 0)
+        return false;
+    void* memory = shmat(shmId, nullptr, 0);
+    // Marked for removal at once: it goes when both sides have detached.
+    shmctl(shmId, IPC_RMID, nullptr);
+    if (memory == reinterpret_cast<void*>(-1))
+        return false;
+    std::lock_guard lock(x->mutex);
+    const std::uint32_t id = xcb_generate_id(x->connection);
+    xcb_void_cookie_t cookie = xcb_shm_attach_checked(x->connection, id, static_cast<std::uint32_t>(shmId), 0);
+    if (xcb_generic_error_t* error = xcb_request_check(x->connection, cookie)) {
+        std::free(error);
+        shmdt(memory);
+        return false;
+    }
+    segment = {id, static_cast<std::uint8_t*>(memory)};
+    return true;
 }
 
 std::uint8_t* XWindowTarget::frame(int width, int height)
 {
     XServer* x = xServer();
     const std::size_t bytes = static_cast<std::size_t>(width) * height * 4;
-    if (width == width_ && height == height_)
-        return shared_ ? shared_ : plain_.data();
-    releaseShared();
-    width_ = width;
-    height_ = height;
-    if (x->shm) {
-        shmId_ = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-        if (shmId_ >= 0) {
-            void* memory = shmat(shmId_, nullptr, 0);
-            // Marked for removal at once: it goes when both sides have detached.
-            shmctl(shmId_, IPC_RMID, nullptr);
-            if (memory != reinterpret_cast<void*>(-1)) {
-                std::lock_guard lock(x->mutex);
-                segment_ = xcb_generate_id(x->connection);
-                xcb_void_cookie_t cookie = xcb_shm_attach_checked(x->connection, segment_, shmId_, 0);
-                if (xcb_generic_error_t* error = xcb_request_check(x->connection, cookie)) {
-                    std::free(error);
-                    shmdt(memory);
-                    segment_ = 0;
-                } else {
-                    shared_ = static_cast<std::uint8_t*>(memory);
-                    plain_.clear();
-                    return shared_;
-                }
-            }
-        }
+    if (width != width_ || height != height_) {
+        releaseShared();
+        width_ = width;
+        height_ = height;
+        current_ = 0;
+        if (x->shm && makeSegment(segments_[0], bytes) && !makeSegment(segments_[1], bytes))
+            releaseShared();
+        if (segments_[0].memory)
+            plain_.clear();
+        else
+            plain_.resize(bytes);
     }
-    plain_.resize(bytes);
-    return plain_.data();
+    Segment& segment = segments_[current_];
+    if (!segment.memory)
+        return plain_.data();
+    std::lock_guard lock(x->mutex);
+    awaitSegment(*x, segment.id);
+    return segment.memory;
 }
 
 void XWindowTarget::put()
@@ -187,11 +235,13 @@ void XWindowTarget::put()
     if (width_ < 1 || height_ < 1)
         return;
     std::lock_guard lock(x->mutex);
-    if (shared_) {
+    if (Segment& segment = segments_[current_]; segment.memory) {
+        // Asks for a completion event: the segment is filled again only after it.
         xcb_shm_put_image(x->connection, window_, gc_, width_, height_, 0, 0, width_, height_, 0, 0, depth_,
-                          XCB_IMAGE_FORMAT_Z_PIXMAP, 0, segment_, 0);
-        // Waiting for the server keeps the next frame from overwriting memory it still reads.
-        std::free(xcb_get_input_focus_reply(x->connection, xcb_get_input_focus(x->connection), nullptr));
+                          XCB_IMAGE_FORMAT_Z_PIXMAP, 1, segment.id, 0);
+        xcb_flush(x->connection);
+        x->busySegments.insert(segment.id);
+        current_ = 1 - current_;
         return;
     }
     const std::size_t row = static_cast<std::size_t>(width_) * 4;

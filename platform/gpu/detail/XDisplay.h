@@ -18,7 +18,10 @@ std::vector<win::RECT> xMonitors();
 // The desktop rectangle of X window WINDOW, if it exists.
 std::optional<win::RECT> xWindowRect(std::uint32_t window);
 
-// Pixels (B, G, R, A rows top first, tightly packed) put into one X window.
+// Pixels (B, G, R, A rows top first, tightly packed) put into one X window. With shared memory
+// two segments take turns: a put returns at once, and the server's completion of a segment's
+// put is awaited only when that segment is to be filled again, a frame later, by which time the
+// server has long finished with it.
 class XWindowTarget {
 public:
     // Null without an X display or when WINDOW does not exist.
@@ -32,8 +35,14 @@ public:
     void put();
 
 private:
+    struct Segment {
+        std::uint32_t id = 0;  // xcb_shm_seg_t, 0 when none could be made
+        std::uint8_t* memory = nullptr;
+    };
+
     XWindowTarget() = default;
     void releaseShared();
+    bool makeSegment(Segment& segment, std::size_t bytes);
 
     std::uint32_t window_ = 0;
     std::uint32_t gc_ = 0;
@@ -41,9 +50,8 @@ private:
     int width_ = 0;
     int height_ = 0;
     std::vector<std::uint8_t> plain_;
-    std::uint32_t segment_ = 0;  // xcb_shm_seg_t, 0 without shared memory
-    int shmId_ = -1;
-    std::uint8_t* shared_ = nullptr;
+    Segment segments_[2];
+    int current_ = 0;  // the segment frame() hands out and put() shows
 };
 
 }  // namespace platform::gpu

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <random>
@@ -87,6 +89,68 @@ TEST(DecoderSeek, ExactSeeksAmongBFramesShowEveryPictureFromTheTarget)
         ASSERT_EQ(static_cast<int>(pictures.size()), 100 - k) << k;
         for (std::size_t i = 0; i < pictures.size(); ++i)
             ASSERT_EQ(clipIndex(*pictures[i]), k + static_cast<int>(i)) << "seek to picture " << k;
+    }
+}
+
+// The previews' decoder: each key-frame seek gives the key frame at or before its target and
+// nothing after it, read from the first packets after the seek (frame threads would hold the
+// picture back for one packet per thread, B-frames for their reordering).
+struct SinglePictureCase {
+    const char* clip;
+    int keyInterval;  // pictures between key frames
+};
+
+class SinglePictureSeeks : public ::testing::TestWithParam<SinglePictureCase> {};
+
+TEST_P(SinglePictureSeeks, GiveTheKeyFrameAloneAtOnce)
+{
+    const SinglePictureCase& c = GetParam();
+    auto decoder = openDecoder(decoderClip(c.clip));
+    decoder->setSinglePictureSeeks(true);
+    decoder->start();
+    for (double target : {2.7, 0.5, 1.0, 3.9, 2.7}) {
+        decoder->seekToKeyFrame(target);
+        const std::vector<Picture> pictures = pullAll(*decoder, 20);
+        ASSERT_EQ(pictures.size(), 1u) << c.clip << " at " << target;
+        const int key = static_cast<int>(std::floor(target * 25 + 1e-6)) / c.keyInterval * c.keyInterval;
+        EXPECT_EQ(clipIndex(*pictures[0]), key) << c.clip << " at " << target;
+        EXPECT_TRUE(decoder->atEnd());
+        // The clips hold video alone: the timing line counts its packets.
+        std::smatch packets;
+        const std::string timing = decoder->lastSeekTiming();
+        ASSERT_TRUE(std::regex_search(timing, packets, std::regex("([0-9]+) packets"))) << timing;
+        EXPECT_LE(std::stoi(packets[1]), 2) << timing;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, SinglePictureSeeks,
+                         ::testing::Values(SinglePictureCase{"h264.mp4", 25},
+                                           SinglePictureCase{"keys-bframes.mp4", 25},
+                                           SinglePictureCase{"keys-bframes.mkv", 25},
+                                           SinglePictureCase{"keys3.mp4", 50}),
+                         [](const auto& info) {
+                             std::string name = info.param.clip;
+                             std::replace_if(name.begin(), name.end(), [](char ch) { return !std::isalnum(ch); }, '_');
+                             return name;
+                         });
+
+// The MPEG-TS demuxer seeks to any packet, often past the key frame before the target: the first
+// picture of a key-frame seek is still a key frame at or before it (keys every second).
+TEST(DecoderSeek, KeyFrameSeeksOnMpegTsLandAtOrBeforeTheTarget)
+{
+    for (const bool single : {false, true}) {
+        auto decoder = openDecoder(decoderClip("keys-bframes.ts"));
+        decoder->setSinglePictureSeeks(single);
+        decoder->start();
+        for (double target : {2.7, 0.5, 1.0, 3.9, 2.7, 1.5}) {
+            decoder->seekToKeyFrame(target);
+            const Picture first = waitFront(*decoder);
+            ASSERT_TRUE(first) << target;
+            const int index = clipIndex(*first);
+            EXPECT_EQ(index % 25, 0) << target << ": picture " << index;
+            EXPECT_LE(index * frameStep, target + 1e-6) << target << ": picture " << index;
+            EXPECT_NEAR(first->time, index * frameStep, 0.01);  // 5.3 ms after the stream start
+        }
     }
 }
 

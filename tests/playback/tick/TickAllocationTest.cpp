@@ -1,4 +1,4 @@
-// The 4 ms tick allocates nothing: paused, playing on the sound clock or the wall clock, with
+// The tick allocates nothing: paused (at rest), playing on the sound clock or the wall clock, with
 // pictures presented, with a subtitle track whose time it moves, and with the once-a-second
 // stutter check. Counted from the tick timer's event to a slot run after the controller's; ticks
 // that report something (a state change, an error, a problem) may allocate and are left out.
@@ -132,11 +132,14 @@ TEST_P(TickAllocations, NoTickAllocates)
     runEventLoop(300);
 
     counter.counting = true;
-    // Over a second: the stutter check, which reads its counters once a second, runs inside.
-    runEventLoop(1300);
+    // Over a second: the stutter check, which reads its counters once a second, runs inside;
+    // paused, over a resting tick's two seconds.
+    runEventLoop(c.play ? 1300 : 2300);
     counter.counting = false;
 
-    EXPECT_GE(counter.quietTicks, 100);
+    // Paused with nothing due, the tick rests: one tick in two seconds, which allocates nothing
+    // either.
+    EXPECT_GE(counter.quietTicks, c.play ? 100 : 1);
     EXPECT_EQ(counter.allocations, 0) << "over " << counter.quietTicks << " ticks";
     if (c.play && std::string(c.file) != "playback/sound.flac") {
         EXPECT_GT(sink.pictures, 20);

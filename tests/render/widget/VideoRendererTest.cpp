@@ -257,6 +257,35 @@ double meanAbsoluteDifference(const std::string& reference, const std::vector<st
     return sum / count;
 }
 
+// The X window shows the last picture presented, however quickly the pictures came and across
+// size changes: the shared memory a put reads is not filled again before the server is done.
+TEST_F(Renderer, TheWindowShowsTheLastOfQuickPictures)
+{
+    VideoRenderer renderer;
+    renderer.move(0, 0);
+    renderer.resize(320, 180);
+    renderer.show();
+    settle(200);
+    const VideoFrame light = CorvelaneTest::uniformFrame(64, 36, white);
+    const VideoFrame dark = CorvelaneTest::uniformFrame(64, 36, black);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    for (int round = 0; round < 6; ++round) {
+        if (round == 3)
+            renderer.resize(400, 240);
+        settle(50);
+        const bool endsLight = round % 2 == 0;
+        for (int i = 0; i < 21; ++i)
+            renderer.presentFrame((i % 2 == 0) == endsLight ? light : dark);
+        const QPoint centre = renderer.mapToGlobal(QPoint(renderer.width() / 2, renderer.height() / 2));
+        int green = -1;
+        for (int attempt = 0; attempt < 20 && green != (endsLight ? 255 : 0); ++attempt) {
+            settle(20);
+            green = qGreen(screen->grabWindow(0, centre.x(), centre.y(), 1, 1).toImage().pixel(0, 0));
+        }
+        EXPECT_EQ(green, endsLight ? 255 : 0) << "round " << round;
+    }
+}
+
 TEST_F(Renderer, PausedPictureMatchesFfmpegOnScreen)
 {
     const auto clip = CorvelaneTest::fixture("renderer/testsrc709.mkv");
