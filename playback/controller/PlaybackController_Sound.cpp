@@ -5,6 +5,7 @@
 #include "playback/settings/ApplySoundSettings.h"
 #include "platform/text/Paths.h"
 #include "platform/threads/StartThread.h"
+#include "sound/records/DeviceInUse.h"
 
 #include <algorithm>
 
@@ -12,7 +13,6 @@ namespace CorvelaneVideo {
 
 namespace {
 
-constexpr const char* deviceBusyText = "in use by another program";
 using Corvelane::OutputMode;
 
 std::int64_t millisecondsSince(PlaybackController::TimePoint since)
@@ -217,7 +217,7 @@ bool PlaybackController::startSound(std::string& error)
 {
     if (engine->startPlayback(error))
         return true;
-    const bool busy = error.find(deviceBusyText) != std::string::npos;
+    const bool busy = error.find(Corvelane::deviceInUsePhrase) != std::string::npos;
     if (!busy || soundSettings.mode != OutputMode::Exclusive || soundSettings.receiver)
         return false;
     SoundSettings shared = soundSettings;
