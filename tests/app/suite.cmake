@@ -3,6 +3,6 @@
 # build: the program itself carries no suppressions, and FFmpeg's own decoding threads race as
 # that build sees them.
 if(NOT CORVELANE_SANITIZE MATCHES "thread")
-  corvelane_test(app LIBS corvelane_app corvelane_platform_window QT PROCESSORS 2)
+  corvelane_test(app LIBS corvelane_app corvelane_platform_window QT WINDOW_KIT PROCESSORS 2)
   add_dependencies(corvelane_app_tests corvelane-video)
 endif()
