@@ -5,6 +5,8 @@
 // suites made with the WINDOW_KIT option); everything else on the test's GUI thread.
 #pragma once
 
+#include "tests/support/WaitUntil.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -44,9 +46,6 @@ void whenModalOpens(std::function<void(QWidget* dialog)> action, int timeoutMs =
 void clickInNextModal(const QString& text);
 // Presses Escape in the next modal dialog.
 void escapeNextModal();
-
-// Processes events until CONDITION holds or TIMEOUTMS pass; returns the condition.
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs);
 
 // The number of threads of this process now.
 int threadCount();
