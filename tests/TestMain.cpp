@@ -1,12 +1,16 @@
 // The test executables' main: the process locale is the environment's, as under the program's
 // QApplication, so tests prove that number texts do not follow it. Suites that make a Qt
-// application set LC_NUMERIC back to "C" right after it, as the program does.
+// application set LC_NUMERIC back to "C" right after it, as the program does. Window suites
+// first give the process the window test kit's folders and screen.
 #include <gtest/gtest.h>
 
 #include <clocale>
 
 #if defined(CORVELANE_TEST_QT_APP)
 #include <QApplication>
+#endif
+#if defined(CORVELANE_TEST_WINDOW_KIT)
+#include "tests/support/WindowTestKit.h"
 #endif
 
 // p11-kit (loaded with FFmpeg's TLS library) keeps a locale of its own from its initialiser until
@@ -20,6 +24,10 @@ extern "C" const char* __lsan_default_suppressions()
 
 int main(int argc, char** argv)
 {
+#if defined(CORVELANE_TEST_WINDOW_KIT)
+    // Ahead of the locale and the application object: both read the environment it sets.
+    CorvelaneTest::prepareWindowTestProcess();
+#endif
     std::setlocale(LC_ALL, "");
     ::testing::InitGoogleTest(&argc, argv);
 #if defined(CORVELANE_TEST_QT_APP)

@@ -245,7 +245,12 @@ private:
     std::string workerError;
 
 public:
-    std::int32_t seekMode = 0;  // 0 Automatic, 1 Exact, 2 Fast
+    enum class SeekMode : std::int32_t {
+        Automatic = 0,  // Fast on network paths, else Exact
+        Exact = 1,
+        Fast = 2,  // to the key frame before the target when it is near
+    };
+    std::int32_t seekMode = 0;  // a SeekMode; any other value seeks as Automatic
 
 private:
     // The stutter and stall watch and the once-per-file problem reports.

@@ -11,8 +11,6 @@ namespace CorvelaneVideo {
 
 namespace {
 
-constexpr std::int32_t seekExact = 1;
-constexpr std::int32_t seekFast = 2;
 constexpr double snapReachSeconds = 20.0;
 constexpr double speedMin = 0.25;
 constexpr double speedMax = 4.0;
@@ -26,7 +24,8 @@ void PlaybackController::seek(double seconds)
 
 double PlaybackController::snappedTarget(double target)
 {
-    const bool snaps = seekMode == seekFast || (seekMode != seekExact && isNetworkPath(filePath()));
+    const auto mode = static_cast<SeekMode>(seekMode);
+    const bool snaps = mode == SeekMode::Fast || (mode != SeekMode::Exact && isNetworkPath(filePath()));
     if (!snaps)
         return target;
     const double k = decoder->keyFrameBefore(target);

@@ -5,6 +5,7 @@
 #include "playback/settings/ApplySoundSettings.h"
 #include "platform/text/Paths.h"
 #include "platform/threads/StartThread.h"
+#include "sound/records/DeviceInUse.h"
 
 #include <algorithm>
 
@@ -12,9 +13,7 @@ namespace CorvelaneVideo {
 
 namespace {
 
-constexpr const char* deviceBusyText = "in use by another program";
-constexpr std::uint8_t sharedMode = 0;
-constexpr std::uint8_t exclusiveMode = 1;
+using Corvelane::OutputMode;
 
 std::int64_t millisecondsSince(PlaybackController::TimePoint since)
 {
@@ -218,11 +217,11 @@ bool PlaybackController::startSound(std::string& error)
 {
     if (engine->startPlayback(error))
         return true;
-    const bool busy = error.find(deviceBusyText) != std::string::npos;
-    if (!busy || soundSettings.mode != exclusiveMode || soundSettings.receiver)
+    const bool busy = error.find(Corvelane::deviceInUsePhrase) != std::string::npos;
+    if (!busy || soundSettings.mode != OutputMode::Exclusive || soundSettings.receiver)
         return false;
     SoundSettings shared = soundSettings;
-    shared.mode = sharedMode;
+    shared.mode = OutputMode::Shared;
     applySoundSettings(*engine, shared);
     std::string second;
     if (engine->startPlayback(second)) {

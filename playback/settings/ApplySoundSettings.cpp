@@ -10,7 +10,7 @@ void applySoundSettings(Corvelane::AudioEngine& engine, const SoundSettings& s)
 {
     const bool stages = !s.receiver;
     engine.setDevice(s.device);
-    engine.setOutputMode(s.receiver ? Corvelane::OutputMode::Exclusive : static_cast<Corvelane::OutputMode>(s.mode));
+    engine.setOutputMode(s.receiver ? Corvelane::OutputMode::Exclusive : s.mode);
     engine.setPassthroughAllowed(s.receiver);
     engine.setCrossfeedAmount(std::clamp(s.cfAmount, 0.0, 1.0));
     engine.setCrossfeedPreset(std::clamp(s.cfMode, 0, 2));

@@ -68,7 +68,7 @@ void readLine(SoundSettings& s, std::string_view key, std::string_view value)
     if (key == "mode") {
         const double rounded = std::round(number);
         if (rounded == 0.0 || rounded == 1.0 || rounded == 2.0)
-            s.mode = static_cast<std::uint8_t>(rounded);
+            s.mode = static_cast<Corvelane::OutputMode>(static_cast<std::uint8_t>(rounded));
     } else if (key == "receiver") {
         s.receiver = flag;
     } else if (key == "cf") {
@@ -132,7 +132,7 @@ std::string soundSettingsToText(const SoundSettings& s)
         gains += (i ? "," : "") + threeDecimals(s.eqGains[i]);
     std::string text;
     text += "device=" + s.device + "\n";
-    text += "mode=" + std::to_string(unsigned(s.mode)) + "\n";
+    text += "mode=" + std::to_string(static_cast<unsigned>(s.mode)) + "\n";
     text += std::string("receiver=") + bit(s.receiver) + "\n";
     text += std::string("cf=") + bit(s.cf) + "\n";
     text += "cfAmount=" + threeDecimals(s.cfAmount) + "\n";

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "sound/dsp/EqState.h"
+#include "sound/records/OutputMode.h"
 
 #include <QMetaType>
 
@@ -17,7 +18,7 @@ struct SoundSettings {
     static constexpr std::size_t eqBandCount = 10;
 
     std::string device;       // output endpoint id; empty = the system's default device
-    std::uint8_t mode = 0;    // an OutputMode: 0 Shared, 1 Exclusive, 2 AutoDirect
+    Corvelane::OutputMode mode = Corvelane::OutputMode::Shared;  // stored as its digit
     bool receiver = false;    // AC-3 and DTS to an AV receiver as IEC 61937
     bool cf = false;          // crossfeed on
     double cfAmount = 0.5;    // 0 .. 1

@@ -1,11 +1,16 @@
 #include "sound/output/HresultMessage.h"
 
+#include "sound/records/DeviceInUse.h"
+
 #include <cstdio>
 #include <iterator>
 
 namespace Corvelane {
 
 namespace {
+
+constexpr char deviceInUseText[] = "The audio device is in use by another program in exclusive mode.";
+static_assert(saysDeviceInUse(deviceInUseText));
 
 struct KnownCode {
     std::uint32_t code;
@@ -17,7 +22,7 @@ constexpr KnownCode knownCodes[] = {
     {0x80070490u, "The audio device is no longer available (it was unplugged, disabled or reset)."},
     {0x88890004u, "The audio device is no longer available (it was unplugged, disabled or reset)."},
     {0x88890008u, "The audio device does not accept this audio format in WASAPI Shared mode."},
-    {0x8889000Au, "The audio device is in use by another program in exclusive mode."},
+    {0x8889000Au, deviceInUseText},
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "sound/output/HresultMessage.h"
 #include "sound/output/detail/EndpointText.h"
 #include "sound/output/detail/RenderStream.h"
+#include "sound/records/DeviceInUse.h"
 #include "sound/registry/Diagnostics.h"
 #include "sound/registry/WaveFormatText.h"
 
@@ -26,6 +27,7 @@ constexpr char refusedNoFormat[] = "The endpoint rejected the requested native f
 constexpr char refusedInUse[] =
     "The audio device is in use by another program in exclusive mode. Close that program, or switch the "
     "output mode to Shared, and try again.";
+static_assert(saysDeviceInUse(refusedInUse));
 constexpr char refusedSwitchedOff[] =
     "Exclusive mode is switched off for this device in Windows. Turn on \"Allow applications to take "
     "exclusive control of this device\" in its Sound properties, or use Shared mode.";

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "sound/output/IAudioBackend.h"
+#include "sound/records/DeviceInUse.h"
 
 #include <atomic>
 #include <chrono>
@@ -31,6 +32,7 @@ public:
     static constexpr const char* exclusiveBusyText =
         "The audio device is in use by another program in exclusive mode. Close that program, or switch "
         "the output mode to Shared, and try again.";
+    static_assert(Corvelane::saysDeviceInUse(exclusiveBusyText));
 
     // What one start consumed: the bytes in order and, per take, when it took them.
     struct Period {

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
     const SoundSettings s = parseSoundSettings(text);
-    require(s.mode <= 2);
+    require(static_cast<unsigned>(s.mode) <= 2);
     require(within(s.cfAmount, 0, 1) && s.cfMode >= 0 && s.cfMode <= 2);
     for (double gain : s.eqGains)
         require(within(gain, -12, 12));

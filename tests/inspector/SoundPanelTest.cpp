@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 using namespace CorvelaneVideo;
+using Corvelane::OutputMode;
 using Emitted = CorvelaneTest::Recorder<SoundSettings>;
 namespace va = win::virtualaudio;
 
@@ -83,7 +84,7 @@ TEST_F(SoundPage, FillingThePageNeverEmitsAndReadsBackWhatItShows)
     Emitted emitted(&page, &SoundPanel::settingsChanged);
     SoundSettings value;
     value.device = "{phones}";
-    value.mode = 2;
+    value.mode = OutputMode::AutoDirect;
     value.cf = true;
     value.cfAmount = 0.73;
     value.cfMode = 2;
@@ -100,7 +101,7 @@ TEST_F(SoundPage, FillingThePageNeverEmitsAndReadsBackWhatItShows)
     EXPECT_EQ(page.eqPresetBox->currentText(), "More bass");
     const SoundSettings shown = page.settings();
     EXPECT_EQ(shown.device, "{phones}");
-    EXPECT_EQ(shown.mode, 2);
+    EXPECT_EQ(shown.mode, OutputMode::AutoDirect);
     EXPECT_TRUE(shown.cf);
     EXPECT_DOUBLE_EQ(shown.cfAmount, 0.73);
     EXPECT_EQ(shown.cfMode, 2);
@@ -190,20 +191,20 @@ TEST_F(SoundPage, ReceiverMovesTheModeToExclusiveAndForcesItInEveryRecord)
     page.receiverCheck->setChecked(true);
     EXPECT_EQ(emitted.count(), 2u) << "once from the mode box, once from the check box";
     EXPECT_EQ(page.modeBox->currentData().toInt(), 1);
-    EXPECT_EQ(emitted.last().mode, 1);
+    EXPECT_EQ(emitted.last().mode, OutputMode::Exclusive);
     EXPECT_TRUE(emitted.last().receiver);
     EXPECT_TRUE(page.outputHint->text().startsWith("AC-3 and DTS are sent as IEC 61937"));
 
     page.modeBox->setCurrentIndex(0);
-    EXPECT_EQ(emitted.last().mode, 1) << "the receiver needs exclusive output";
+    EXPECT_EQ(emitted.last().mode, OutputMode::Exclusive) << "the receiver needs exclusive output";
     const QString bandText = page.bandValues[0]->text();
     page.bandSliders[0]->setValue(5);
     EXPECT_EQ(page.bandValues[0]->text(), bandText) << "with the receiver on only the output hint changes";
-    EXPECT_EQ(emitted.last().mode, 1);
+    EXPECT_EQ(emitted.last().mode, OutputMode::Exclusive);
 
     page.receiverCheck->setChecked(false);
     EXPECT_EQ(page.modeBox->currentIndex(), 0) << "unticking leaves the mode box where it is";
-    EXPECT_EQ(emitted.last().mode, 0);
+    EXPECT_EQ(emitted.last().mode, OutputMode::Shared);
     EXPECT_EQ(page.bandValues[0]->text(), "+5");
 
     page.modeBox->setCurrentIndex(1);

@@ -126,8 +126,9 @@ TEST_P(BrokenFiles, AreRefusedWithTheirSentenceAndLeftAsTheyWere)
     EXPECT_FALSE(db.isOpen());
     EXPECT_TRUE(db.queryItems("", 0, 0).empty());
     EXPECT_FALSE(db.addFolder("/more"));
-    if (!folder)
+    if (!folder) {
         EXPECT_EQ(CorvelaneTest::readBytes(dbPath()), before) << "the broken file was written to";
+    }
     removeBrokenFile();
 }
 

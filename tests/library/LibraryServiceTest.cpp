@@ -1,6 +1,7 @@
 // The library service on a real data folder: the cache version, rescans and their signals,
 // generations, destruction mid-scan, thumbnails from the right picture and their names.
 #include "tests/library/LibraryTestKit.h"
+#include "tests/support/WaitUntil.h"
 
 #include "library/database/LibraryPath.h"
 #include "library/scan/TestSeam.h"
@@ -13,11 +14,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QImage>
 
-#include <functional>
 #include <memory>
 #include <thread>
 
@@ -28,17 +27,7 @@ using CorvelaneTest::LibraryTest;
 using CorvelaneTest::presentItem;
 namespace fs = std::filesystem;
 
-bool waitUntil(const std::function<bool()>& done, int milliseconds = 60000)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
+using CorvelaneTest::waitUntil;
 
 QString qtPath(const fs::path& path)
 {

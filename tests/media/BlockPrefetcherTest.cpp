@@ -2,6 +2,7 @@
 #include "platform/threads/TestSeam.h"
 
 #include "tests/support/Fixtures.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
-#include <functional>
 #include <future>
 #include <limits>
 #include <mutex>
@@ -31,17 +31,6 @@ std::uint8_t byteAt(std::uint64_t offset)
 std::chrono::milliseconds patience()
 {
     return std::chrono::milliseconds(static_cast<long>(10000 * CorvelaneTest::timingScale()));
-}
-
-bool waitUntil(const std::function<bool()>& condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + patience();
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
 }
 
 // A file in memory with deterministic bytes. It records every offset asked for and can fail from
@@ -214,7 +203,7 @@ TEST_F(Prefetcher, ForwardJumpPastFourBlocksRestartsAtTheNewPosition)
     ASSERT_TRUE(reader->waitForCalls(5));
     ASSERT_EQ(prefetcher->seek(4 * MiB + 5 * MiB, SEEK_SET), std::int64_t(9 * MiB));
     auto result = std::async(std::launch::async, [&] { return readAndCheck(9 * MiB, 1000); });
-    ASSERT_TRUE(waitUntil([&] { return prefetcher->heldRange().start == 9 * MiB; }));
+    ASSERT_TRUE(CorvelaneTest::waitUntil([&] { return prefetcher->heldRange().start == 9 * MiB; }, 10000));
     reader->open();  // the stale fetch at 4 MiB returns and is dropped
     ASSERT_EQ(result.wait_for(patience()), std::future_status::ready);
     EXPECT_TRUE(result.get());

@@ -168,8 +168,9 @@ TEST_P(WriteProtection, FollowsThePermissionBitsOfThisUsersClass)
         fs::create_directory(path);
     else
         CorvelaneTest::writeText(path, "x");
-    if (c.otherOwner)
+    if (c.otherOwner) {
         ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    }
     ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
     EXPECT_EQ(platform::isWriteProtected(path), c.writeProtected);
     ::chmod(path.c_str(), 0700);

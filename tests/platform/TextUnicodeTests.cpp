@@ -85,12 +85,20 @@ TEST(TextPaths, NonAsciiWidePathMakesARealFileWithoutThrowing)
     EXPECT_EQ(platform::pathFromUtf8(platform::pathToUtf8(path)), path);
 }
 
+// The German runs prove nothing unless the C library itself reads "23.976" as 23 there: in the
+// German run under the process's own locale, elsewhere under the locale of that name that the
+// machine holds (scripts/setup makes it).
 TEST(TextLocale, GermanRunReallyHasACommaDecimalSeparator)
 {
-    if (!CorvelaneTest::germanRun())
-        GTEST_SKIP() << "only meaningful under the German locale";
-    // The run proves nothing unless the C library itself now reads "23.976" as 23.
-    EXPECT_EQ(std::atof("23.976"), 23.0);
+    if (CorvelaneTest::germanRun()) {
+        EXPECT_EQ(std::atof("23.976"), 23.0);
+        return;
+    }
+    const locale_t german = newlocale(LC_NUMERIC_MASK, "de_DE.UTF-8", locale_t{});
+    if (german == locale_t{})
+        GTEST_SKIP() << "this machine has no de_DE.UTF-8 locale (scripts/setup makes it)";
+    EXPECT_EQ(strtod_l("23.976", nullptr, german), 23.0);
+    freelocale(german);
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ TEST(SoundStart, BusyExclusiveDeviceFallsBackToSharedOnce)
 {
     ControllerRig rig;
     SoundSettings settings;
-    settings.mode = 1;
+    settings.mode = OutputMode::Exclusive;
     rig.controller->setSoundSettings(settings);
     rig.output->setExclusiveBusy(true);
     ASSERT_TRUE(rig.open("playback/keys60.mkv")) << rig.openError;
@@ -102,7 +102,7 @@ TEST(SoundStart, BusyExclusiveDeviceFallsBackToSharedOnce)
     EXPECT_EQ(runs[1].mode, OutputMode::Shared);
     EXPECT_TRUE(runs[1].succeeded);
     EXPECT_EQ(rig.fellBack, 1);
-    EXPECT_EQ(rig.controller->soundSettings.mode, 1);
+    EXPECT_EQ(rig.controller->soundSettings.mode, OutputMode::Exclusive);
     EXPECT_TRUE(rig.errors.empty());
 
     rig.controller->seekMode = 1;
@@ -122,7 +122,7 @@ TEST(SoundStart, ReceiverPassthroughDoesNotFallBack)
 {
     ControllerRig rig;
     SoundSettings settings;
-    settings.mode = 1;
+    settings.mode = OutputMode::Exclusive;
     settings.receiver = true;
     rig.controller->setSoundSettings(settings);
     rig.output->setExclusiveBusy(true);

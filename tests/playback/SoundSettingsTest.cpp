@@ -8,6 +8,7 @@
 
 namespace {
 
+using Corvelane::OutputMode;
 using CorvelaneVideo::SoundSettings;
 using CorvelaneVideo::makeEqState;
 using CorvelaneVideo::parseSoundSettings;
@@ -36,7 +37,7 @@ TEST_F(SoundSettingsText, RoundTripKeepsEveryField)
 {
     SoundSettings s;
     s.device = "{0.0.0.00000000}.{a=b}";
-    s.mode = 2;
+    s.mode = OutputMode::AutoDirect;
     s.receiver = true;
     s.cf = true;
     s.cfAmount = 0.25;
@@ -129,8 +130,8 @@ INSTANTIATE_TEST_SUITE_P(Table, SoundSettingsLine, ::testing::Values(
     LineCase{"boost=nan\n", defaults},
     LineCase{"mode=3\n", defaults},
     LineCase{"mode=-1\n", defaults},
-    LineCase{"mode=1.6\n", with([](SoundSettings& s) { s.mode = 2; })},
-    LineCase{"mode=0.5\n", with([](SoundSettings& s) { s.mode = 1; })},
+    LineCase{"mode=1.6\n", with([](SoundSettings& s) { s.mode = OutputMode::AutoDirect; })},
+    LineCase{"mode=0.5\n", with([](SoundSettings& s) { s.mode = OutputMode::Exclusive; })},
     LineCase{"receiver=0.4\n", defaults},
     LineCase{"receiver=0.5\n", with([](SoundSettings& s) { s.receiver = true; })},
     LineCase{"limiter=-0.7\n", with([](SoundSettings& s) { s.limiter = true; })},

@@ -16,6 +16,7 @@ namespace CorvelaneTest {
 namespace {
 
 namespace va = win::virtualaudio;
+using Corvelane::OutputMode;
 using CorvelaneVideo::PlaybackController;
 using CorvelaneVideo::SoundSettings;
 
@@ -80,13 +81,13 @@ TEST(VirtualOutput, BusyExclusiveDeviceFallsBackToSharedAndPlays)
     VirtualRig v;
     ControllerRig& rig = v.rig;
     SoundSettings settings;
-    settings.mode = 1;
+    settings.mode = OutputMode::Exclusive;
     rig.controller->setSoundSettings(settings);
     ASSERT_TRUE(rig.open("playback/avsync4.mkv")) << rig.openError;
     rig.controller->play();
     EXPECT_EQ(rig.fellBack, 1);
     EXPECT_TRUE(rig.errors.empty()) << rig.errors.front();
-    EXPECT_EQ(rig.controller->soundSettings.mode, 1);  // the stored mode stays exclusive
+    EXPECT_EQ(rig.controller->soundSettings.mode, OutputMode::Exclusive);  // the stored mode stays exclusive
     EXPECT_EQ(rig.controller->state, PlaybackController::Playing);
     expectClockRuns(rig, 1.0);
     rig.controller->close();  // the stream's sidecar is complete once it is released

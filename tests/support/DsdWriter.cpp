@@ -21,9 +21,12 @@ void putBig(std::vector<std::uint8_t>& out, std::uint64_t value, int bytes)
         out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
+// Byte by byte, as the numbers go: GCC 12 takes a range insert into the still empty vector,
+// inlined under ThreadSanitizer, for a write past its end (-Wstringop-overflow).
 void putId(std::vector<std::uint8_t>& out, const char* id)
 {
-    out.insert(out.end(), id, id + 4);
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<std::uint8_t>(id[i]));
 }
 
 std::uint8_t reversed(std::uint8_t byte)

@@ -1,9 +1,11 @@
 // The window tests' kit: a process of its own folders (HOME, XDG folders, the runtime folder
 // and CORVELANE_DATA_DIR, fresh per test process), an offscreen 1920x1080 screen, a driver for
 // modal dialogs, virtual sound endpoints and the real program for multi-process tests.
-// prepareWindowTestProcess runs before the application object exists (from a static
-// initialiser of the suite); everything else on the test's GUI thread.
+// prepareWindowTestProcess runs before the application object exists (first in main, for
+// suites made with the WINDOW_KIT option); everything else on the test's GUI thread.
 #pragma once
+
+#include "tests/support/WaitUntil.h"
 
 #include <QString>
 #include <QStringList>
@@ -44,9 +46,6 @@ void whenModalOpens(std::function<void(QWidget* dialog)> action, int timeoutMs =
 void clickInNextModal(const QString& text);
 // Presses Escape in the next modal dialog.
 void escapeNextModal();
-
-// Processes events until CONDITION holds or TIMEOUTMS pass; returns the condition.
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs);
 
 // The number of threads of this process now.
 int threadCount();

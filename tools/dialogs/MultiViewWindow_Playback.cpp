@@ -63,7 +63,7 @@ bool MultiViewWindow::loadIntoTile(int index, const std::wstring& path, double s
     auto controller = std::make_unique<PlaybackController>(backendFactory(), tile.renderer, this);
     SoundSettings sound =
         parseSoundSettings(QSettings().value(QStringLiteral("audio/sound")).toString().toStdString());
-    sound.mode = 0;  // six exclusive outputs cannot share one device
+    sound.mode = Corvelane::OutputMode::Shared;  // six exclusive outputs cannot share one device
     controller->setSoundSettings(sound);
     std::string error;
     if (!controller->open(path, error))

@@ -173,13 +173,19 @@ QWidget* TrimDialog::buildTrackBoxes(QWidget* card)
 
 void TrimDialog::setMode(int mode)
 {
-    modeCombo->setCurrentIndex(mode == 1 ? 1 : 0);
+    const Mode chosen = mode == static_cast<int>(Mode::AudioOnly) ? Mode::AudioOnly : Mode::Clip;
+    modeCombo->setCurrentIndex(static_cast<int>(chosen));
     outputField->setText(defaultOutputPath());
+}
+
+TrimDialog::Mode TrimDialog::mode() const
+{
+    return modeCombo->currentIndex() == static_cast<int>(Mode::AudioOnly) ? Mode::AudioOnly : Mode::Clip;
 }
 
 void TrimDialog::updateHint()
 {
-    const bool clip = modeCombo->currentIndex() == 0;
+    const bool clip = mode() == Mode::Clip;
     tracksBox->setVisible(clip);
     soundTrackBox->setVisible(!clip);
     saveButton->setEnabled(!running);
@@ -210,7 +216,7 @@ QString TrimDialog::defaultOutputPath() const
 {
     const QFileInfo source(QString::fromStdWString(path));
     const QString stem = source.absolutePath() + QLatin1Char('/') + source.completeBaseName();
-    if (modeCombo->currentIndex() == 0) {
+    if (mode() == Mode::Clip) {
         const QString suffix = source.suffix();
         return stem + ui(" (clip).") + (suffix.isEmpty() ? ui("mkv") : suffix);
     }
@@ -227,7 +233,7 @@ QString TrimDialog::defaultOutputPath() const
 
 void TrimDialog::onAudioTrackChanged()
 {
-    if (modeCombo->currentIndex() == 1)
+    if (mode() == Mode::AudioOnly)
         outputField->setText(defaultOutputPath());
 }
 

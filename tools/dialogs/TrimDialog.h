@@ -1,7 +1,7 @@
 // The tool window that cuts a clip or extracts the sound by stream copy. GUI thread; its job
 // runs on a detached thread that reaches the dialog only through queued, QPointer-guarded
 // calls and shares only the stop flag, which the destructor raises.
-//   TrimDialog.cpp      the controls, the times, the tracks and the output path
+//   TrimDialog.cpp      the controls, the mode, the times, the tracks and the output path
 //   TrimDialog_Job.cpp  the job, its worker, progress and result
 #pragma once
 
@@ -32,10 +32,16 @@ class TrimDialog : public QDialog {
     Q_OBJECT
 
 public:
+    // The mode combo's rows, in their order.
+    enum class Mode : int {
+        Clip = 0,       // cuts a clip
+        AudioOnly = 1,  // extracts one sound track
+    };
+
     TrimDialog(const std::wstring& path, const MediaInfo& info, double position, QWidget* parent = nullptr);
     ~TrimDialog() override;
 
-    // 0 cuts a clip, 1 extracts the sound; the output field gets the mode's default name.
+    // A Mode's number (any other is Clip); the output field gets the mode's default name.
     void setMode(int mode);
     // The Save action: checks the fields, then starts the job (or refuses with a message).
     void start();
@@ -61,6 +67,7 @@ private:
     void buildControls();
     QWidget* buildTimeGrid(QWidget* card);
     QWidget* buildTrackBoxes(QWidget* card);
+    Mode mode() const;
     void updateHint();
     double endTime() const;
     QString defaultOutputPath() const;

@@ -48,7 +48,7 @@ QString TrimDialog::outputRefusal(const QString& output) const
 
 bool TrimDialog::buildJob(TrimJob& job, double from, double to, QString& refusal) const
 {
-    if (modeCombo->currentIndex() == 1) {
+    if (mode() == Mode::AudioOnly) {
         if (soundTrackCombo->currentIndex() < 0) {
             refusal = ui("The file has no sound.");
             return false;
@@ -87,7 +87,7 @@ void TrimDialog::start()
     double to = 0.0;
     if (!parseTime(fromField->text(), &from) || !parseTime(toField->text(), &to))
         return finish(false, ui("Invalid time."));
-    if (modeCombo->currentIndex() == 0 && from >= to)
+    if (mode() == Mode::Clip && from >= to)
         return finish(false, ui("The end must be after the start."));
     const QString output = outputField->text().trimmed();
     if (const QString refusal = outputRefusal(output); !refusal.isEmpty())

@@ -49,7 +49,15 @@ QString compressorPresetLabel(const char* id)
 
 namespace {
 
+using Corvelane::OutputMode;
+
 constexpr double lowestBandHz = 31.25;
+
+// The mode combo's item data.
+int modeData(OutputMode mode)
+{
+    return static_cast<int>(mode);
+}
 
 QString t(const char* text)
 {
@@ -102,9 +110,9 @@ QWidget* SoundPanel::makeOutputCard()
     layout->addWidget(deviceBox);
     modeBox = new QComboBox(card);
     modeBox->setFocusPolicy(Qt::NoFocus);
-    modeBox->addItem(t("Shared (Windows mixer)"), 0);
-    modeBox->addItem(t("Auto (direct if the device allows)"), 2);
-    modeBox->addItem(t("Exclusive (WASAPI Exclusive)"), 1);
+    modeBox->addItem(t("Shared (Windows mixer)"), modeData(OutputMode::Shared));
+    modeBox->addItem(t("Auto (direct if the device allows)"), modeData(OutputMode::AutoDirect));
+    modeBox->addItem(t("Exclusive (WASAPI Exclusive)"), modeData(OutputMode::Exclusive));
     layout->addWidget(modeBox);
     receiverCheck = new QCheckBox(card);
     layout->addWidget(wrappedCheck(receiverCheck, t("AV receiver (bitstream / multichannel PCM)"), card));
@@ -226,7 +234,7 @@ void SoundPanel::connectControls()
         if (updating)
             return;
         if (on)
-            selectModeData(1);
+            selectModeData(modeData(OutputMode::Exclusive));
         updateHints();
         emitSettings();
     });
@@ -297,7 +305,7 @@ void SoundPanel::setSettings(const SoundSettings& value)
         index = deviceBox->count() - 1;
     }
     deviceBox->setCurrentIndex(index < 0 ? 0 : index);
-    selectModeData(value.receiver ? 1 : value.mode);
+    selectModeData(modeData(value.receiver ? OutputMode::Exclusive : value.mode));
     receiverCheck->setChecked(value.receiver);
     eqCheck->setChecked(value.eq);
     int preset = customPreset;
@@ -323,10 +331,10 @@ SoundSettings SoundPanel::settings() const
 {
     SoundSettings value;
     value.device = deviceBox->currentData().toString().toStdString();
-    value.mode = static_cast<std::uint8_t>(modeBox->currentData().toInt());
+    value.mode = static_cast<OutputMode>(modeBox->currentData().toInt());
     value.receiver = receiverCheck->isChecked();
     if (value.receiver)
-        value.mode = 1;
+        value.mode = OutputMode::Exclusive;
     value.eq = eqCheck->isChecked();
     for (std::size_t i = 0; i < bandSliders.size(); ++i)
         value.eqGains[i] = bandSliders[i]->value();
@@ -359,11 +367,11 @@ void SoundPanel::updateHints()
                              ? t("Pre-gain: %1 dB (removes overload from the boost)").arg(preGain, 0, 'f', 1)
                              : t("Pre-gain: 0 dB"));
     switch (value.mode) {
-    case 1:
+    case OutputMode::Exclusive:
         outputHint->setText(
             t("The device is taken over completely: the sound bypasses the Windows mixer and other programs."));
         break;
-    case 2:
+    case OutputMode::AutoDirect:
         outputHint->setText(t("Direct output if the device accepts the file's format; otherwise shared mode."));
         break;
     default:

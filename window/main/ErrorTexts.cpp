@@ -1,6 +1,7 @@
 #include "window/main/ErrorTexts.h"
 
 #include "i18n/Translate.h"
+#include "sound/records/DeviceInUse.h"
 
 namespace CorvelaneVideo {
 
@@ -19,7 +20,8 @@ const char* const kErrorPrefixes[] = {
 
 QString translateError(const QString& message)
 {
-    if (message.contains(QStringLiteral("in use by another program")))
+    constexpr std::string_view phrase = Corvelane::deviceInUsePhrase;
+    if (message.contains(QLatin1StringView(phrase.data(), static_cast<qsizetype>(phrase.size()))))
         return translateUi(QStringLiteral("The audio device is in use by another program (exclusive mode). The video "
                                           "plays without sound. Close that program or choose another device in the "
                                           "Sound panel (E)."));

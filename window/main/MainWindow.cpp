@@ -389,7 +389,7 @@ void MainWindow::connectLibraryPages()
         case Sidebar::ExtractAudio:
             showTrim();
             if (trimDialog)
-                trimDialog->setMode(1);
+                trimDialog->setMode(static_cast<int>(TrimDialog::Mode::AudioOnly));
             break;
         case Sidebar::MultiView: showMultiView(); break;
         }

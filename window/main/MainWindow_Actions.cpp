@@ -56,8 +56,11 @@ void MainWindow::runAction(int action)
         return;
     cancelAutoNext();
     const double position = controller->position();
+    if (action < TogglePlay || action > lastPlayerAction)
+        return;
     auto osd = [this](const QString& text) { showMessage(text, 1800); };
-    switch (action) {
+    // Every action has its case: the compiler names one that is left out.
+    switch (static_cast<PlayerAction>(action)) {
     case TogglePlay:
         if (controller->state == PlaybackController::Playing)
             controller->pause();
@@ -108,7 +111,7 @@ void MainWindow::runAction(int action)
     case TogglePicturePanel: togglePicturePanel(); break;
     case ShowAnalyzer: showAnalyzer(); break;
     case CycleScale: cycleScale(); break;
-    default: break;
+    case NoAction: break;
     }
 }
 

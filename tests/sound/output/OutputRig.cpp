@@ -95,18 +95,6 @@ bool EngineSide::start(IAudioBackend& backend, std::string& error)
     return backend.start(format, &ring, &endOfStream, &state_, error);
 }
 
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
-{
-    auto deadline = std::chrono::steady_clock::now() +
-                    std::chrono::milliseconds(static_cast<long>(timeout.count() * timingScale()));
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
 std::vector<std::uint8_t> ffmpegBytes(const std::string& arguments)
 {
     CommandResult result = runCommand("ffmpeg -hide_banner -nostdin -v error " + arguments + " -");

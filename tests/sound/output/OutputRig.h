@@ -8,10 +8,10 @@
 #include "sound/output/WasapiSharedBackend.h"
 #include "sound/registry/BackendRegistry.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/WaitUntil.h"
 
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <thread>
 #include <vector>
 
@@ -55,9 +55,6 @@ private:
     std::thread feeder_;
     std::atomic<bool> stopFeeding_{false};
 };
-
-// Waits up to TIMEOUT (scaled for sanitizers) for CONDITION.
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
 
 // The engine's doubles of a file, decoded by the ffmpeg CLI, and the file's samples in FORMAT.
 std::vector<std::uint8_t> ffmpegBytes(const std::string& arguments);
