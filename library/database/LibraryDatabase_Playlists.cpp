@@ -6,7 +6,8 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
+#include <string_view>
+#include <unordered_set>
 
 namespace CorvelaneVideo {
 
@@ -107,8 +108,13 @@ bool LibraryDatabase::addToPlaylist(std::int64_t id, const std::vector<std::stri
     std::optional<std::vector<std::string>> entries = readPlaylistEntries(id);
     if (!entries)
         return false;
+    // The paths held so far by their text, so that each given path costs one lookup: a list of
+    // 100 000 entries is read from a playlist file in one call. The views point into ENTRIES and
+    // PATHS, which grow no more once reserved.
+    entries->reserve(entries->size() + paths.size());
+    std::unordered_set<std::string_view> held(entries->begin(), entries->end());
     for (const std::string& path : paths) {
-        if (!path.empty() && std::find(entries->begin(), entries->end(), path) == entries->end())
+        if (!path.empty() && held.insert(path).second)
             entries->push_back(path);
     }
     return replacePlaylistEntries(id, *entries);
@@ -144,9 +150,9 @@ bool LibraryDatabase::replacePlaylistEntries(std::int64_t id, const std::vector<
         clear.bind(1, id);
         ok = clear.run();
     }
+    detail::Statement insert(connection, "INSERT INTO playlist_items(playlist_id, position, path) VALUES(?1, ?2, ?3)");
     for (std::size_t position = 0; ok && position < paths.size(); ++position) {
-        detail::Statement insert(connection,
-                                 "INSERT INTO playlist_items(playlist_id, position, path) VALUES(?1, ?2, ?3)");
+        insert.reset();
         insert.bind(1, id);
         insert.bind(2, static_cast<std::int64_t>(position));
         insert.bind(3, paths[position]);
