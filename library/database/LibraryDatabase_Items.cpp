@@ -102,8 +102,13 @@ std::vector<std::filesystem::path> LibraryDatabase::folders()
 
 std::optional<LibraryItem> LibraryDatabase::itemByPath(const std::filesystem::path& path)
 {
+    return itemByKey(libraryPath(path));
+}
+
+std::optional<LibraryItem> LibraryDatabase::itemByKey(const std::string& key)
+{
     detail::Statement statement(connection, selectItems(" FROM items WHERE path = ?1"));
-    statement.bind(1, libraryPath(path));
+    statement.bind(1, key);
     if (!statement.nextRow())
         return std::nullopt;
     return readItem(statement);

@@ -101,6 +101,24 @@ std::optional<std::vector<std::string>> LibraryDatabase::readPlaylistEntries(std
     return entries;
 }
 
+PlaylistSummary LibraryDatabase::playlistSummary(std::int64_t id)
+{
+    // Entries and items meet by the exact path text, each entry once, in playlist order.
+    detail::Statement statement(connection,
+                                "SELECT i.duration, i.has_thumb, i.path FROM playlist_items e JOIN items i ON "
+                                "i.path = e.path WHERE e.playlist_id = ?1 ORDER BY e.position");
+    statement.bind(1, id);
+    PlaylistSummary summary;
+    while (statement.nextRow()) {
+        summary.duration += statement.doubleAt(0);
+        if (!summary.pictureItem && statement.int64At(1) != 0)
+            summary.pictureItem = statement.textAt(2);
+    }
+    if (statement.failed())
+        return {};
+    return summary;
+}
+
 // Every change below rewrites the list it read; a list that could not be read whole is never
 // written back.
 bool LibraryDatabase::addToPlaylist(std::int64_t id, const std::vector<std::string>& paths)

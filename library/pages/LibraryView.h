@@ -8,6 +8,7 @@
 #pragma once
 
 #include "library/database/LibraryItem.h"
+#include "library/playlists/PlaylistInfo.h"
 
 #include <QHash>
 #include <QStringList>
@@ -25,13 +26,13 @@ class QListView;
 class QMenu;
 class QModelIndex;
 class QPushButton;
-class QStandardItem;
-class QStandardItemModel;
 
 namespace CorvelaneVideo {
 
 class CardDelegate;
+class CardListModel;
 class LibraryService;
+struct CardData;
 
 class LibraryView : public QWidget {
     Q_OBJECT
@@ -86,7 +87,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // The library's items by library path, read in one query for a playlists refresh.
+    // The library's items by library path, read in one query for an export.
     using ItemsByPath = QHash<QString, LibraryItem>;
 
     void buildControls();
@@ -95,8 +96,9 @@ private:
     QPushButton* pageButton(const QString& text);
     void fillLibraryPage();
     void fillPlaylistsPage();
-    QStandardItem* entryCard(const std::string& path, const ItemsByPath& items);
-    QStandardItem* playlistCard(std::int64_t id, const std::string& name, const ItemsByPath& items);
+    CardData libraryCard(const LibraryItem& item) const;
+    CardData entryCard(const std::string& path) const;
+    CardData playlistCard(const PlaylistInfo& info) const;
     ItemsByPath itemsByPath();
     std::optional<QString> playlistName(std::int64_t id);
     void activateIndex(const QModelIndex& index);
@@ -125,7 +127,7 @@ private:
     QLabel* emptyLabel = nullptr;
     QListView* cardView = nullptr;
     CardDelegate* cardDelegate = nullptr;
-    QStandardItemModel* cardModel = nullptr;
+    CardListModel* cardModel = nullptr;
     std::int32_t filterCode = 0;
     std::int32_t itemLimit = 0;
     bool playlistsPage = false;

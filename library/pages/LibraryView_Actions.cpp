@@ -14,7 +14,6 @@
 #include <QInputDialog>
 #include <QListView>
 #include <QMenu>
-#include <QStandardItemModel>
 #include <QUrl>
 
 #include <filesystem>

@@ -63,6 +63,36 @@ TEST_F(Playlists, AddingSkipsDuplicatesAndEmptyPathsExactly)
     EXPECT_TRUE(db.playlistEntries(9999).empty());
 }
 
+// The card's figures come from the entries that are library items by their exact path, each
+// entry once in playlist order: a second entry of one file counts twice, another letter case not.
+TEST_F(Playlists, ASummaryCountsTheEntriesThatAreItems)
+{
+    openLibrary(db);
+    const auto item = [&](const std::string& path, double duration, bool thumb) {
+        LibraryItem made = CorvelaneTest::itemAt(path);
+        made.duration = duration;
+        ASSERT_TRUE(db.upsertItem(made));
+        ASSERT_TRUE(db.setHasThumb(path, thumb));
+    };
+    item("/v/a.mkv", 10.25, false);
+    item("/v/b.mkv", 2.5, true);
+    item("/v/c.mkv", 100, true);
+    const std::int64_t id = db.createPlaylist("p");
+    ASSERT_TRUE(db.replacePlaylistEntries(id, {"/v/a.mkv", "/v/x.mkv", "/v/c.mkv", "/v/a.mkv", "/v/B.mkv", "/v/b.mkv"}));
+    const PlaylistSummary summary = db.playlistSummary(id);
+    EXPECT_EQ(summary.duration, 10.25 + 100 + 10.25 + 2.5);
+    EXPECT_EQ(summary.pictureItem, std::optional<std::string>("/v/c.mkv"));
+
+    EXPECT_EQ(db.playlistSummary(id + 1).duration, 0.0);
+    EXPECT_FALSE(db.playlistSummary(id + 1).pictureItem.has_value());
+    const std::int64_t outside = db.createPlaylist("outside");
+    ASSERT_TRUE(db.replacePlaylistEntries(outside, {"/v/x.mkv", "/v/A.mkv"}));
+    EXPECT_EQ(db.playlistSummary(outside).duration, 0.0);
+    EXPECT_FALSE(db.playlistSummary(outside).pictureItem.has_value());
+    EXPECT_TRUE(db.itemByKey("/v/b.mkv").has_value());
+    EXPECT_FALSE(db.itemByKey("/v/./b.mkv").has_value()) << "a key is taken as it is given";
+}
+
 struct MoveCase {
     int from;
     int to;
