@@ -58,6 +58,14 @@ public:
     // The id of the playlist that holds NAME up to ASCII letter case (as names are unique), 0
     // when none does or it cannot be read: tells a name already taken from a refused write.
     std::int64_t playlistIdByName(const std::string& name);
+    // A new playlist under the first of NAMES not taken, holding PATHS as addToPlaylist would
+    // add them to an empty playlist, made in one transaction: it appears whole or not at all.
+    struct NewPlaylist {
+        std::int64_t id = 0;               // 0: none made
+        bool namesTaken = false;           // none made because every name is taken (else: refused)
+        std::vector<std::string> entries;  // what it holds
+    };
+    NewPlaylist createFilledPlaylist(const std::vector<std::string>& names, std::vector<std::string> paths);
     bool renamePlaylist(std::int64_t id, const std::string& name);
     bool deletePlaylist(std::int64_t id);
     std::vector<PlaylistInfo> playlists();

@@ -30,6 +30,69 @@ std::int64_t LibraryDatabase::createPlaylist(const std::string& name)
     return statement.run() ? sqlite3_last_insert_rowid(connection) : 0;
 }
 
+namespace {
+
+// PATHS without empty texts and without repeats, the first of each kept. The views point into
+// the kept texts, which do not move once reserved.
+std::vector<std::string> distinctPaths(std::vector<std::string> paths)
+{
+    std::vector<std::string> kept;
+    kept.reserve(paths.size());
+    std::unordered_set<std::string_view> held;
+    for (std::string& path : paths) {
+        if (path.empty() || held.count(path) != 0)
+            continue;
+        kept.push_back(std::move(path));
+        held.insert(kept.back());
+    }
+    return kept;
+}
+
+}  // namespace
+
+LibraryDatabase::NewPlaylist LibraryDatabase::createFilledPlaylist(const std::vector<std::string>& names,
+                                                                   std::vector<std::string> paths)
+{
+    NewPlaylist made;
+    if (!connection || !runSql("BEGIN"))
+        return made;
+    const std::int64_t created = detail::unixNow();
+    bool refused = false;
+    {
+        detail::Statement playlist(connection, "INSERT INTO playlists(name, created) VALUES(?1, ?2)");
+        for (std::size_t i = 0; i < names.size() && made.id == 0 && !refused; ++i) {
+            if (names[i].empty())
+                continue;
+            playlist.reset();
+            playlist.bind(1, names[i]);
+            playlist.bind(2, created);
+            const int step = playlist.step();
+            if (step == SQLITE_DONE)
+                made.id = sqlite3_last_insert_rowid(connection);
+            else
+                refused = (step & 0xFF) != SQLITE_CONSTRAINT;
+        }
+    }
+    detail::Statement insert(connection, "INSERT INTO playlist_items(playlist_id, position, path) VALUES(?1, ?2, ?3)");
+    std::vector<std::string> kept = made.id != 0 ? distinctPaths(std::move(paths)) : std::vector<std::string>();
+    bool ok = made.id != 0;
+    for (std::size_t position = 0; ok && position < kept.size(); ++position) {
+        insert.reset();
+        insert.bind(1, made.id);
+        insert.bind(2, static_cast<std::int64_t>(position));
+        insert.bind(3, kept[position]);
+        ok = insert.run();
+    }
+    if (ok && runSql("COMMIT")) {
+        made.entries = std::move(kept);
+        return made;
+    }
+    runSql("ROLLBACK");
+    made.namesTaken = made.id == 0 && !refused;
+    made.id = 0;
+    return made;
+}
+
 bool LibraryDatabase::renamePlaylist(std::int64_t id, const std::string& name)
 {
     if (!connection || name.empty())

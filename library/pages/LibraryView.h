@@ -33,6 +33,7 @@ class CardDelegate;
 class CardListModel;
 class LibraryService;
 struct CardData;
+struct PlaylistImport;
 
 class LibraryView : public QWidget {
     Q_OBJECT
@@ -113,7 +114,7 @@ private:
     QString askPlaylistName(const QString& title, const QString& text);
     // A playlist that could not be made under NAME: the name is taken, or the library refused.
     void playlistNotMade(const std::string& name, std::int64_t renamedId);
-    std::int64_t createImportedPlaylist(const QString& base);
+    void showImportedPlaylist(const PlaylistImport& imported);
 
     LibraryService* libraryService = nullptr;
     QLineEdit* searchEdit = nullptr;

@@ -6,6 +6,7 @@
 #include "platform/threads/StartThread.h"
 
 #include <QDir>
+#include <QPointer>
 
 namespace CorvelaneVideo {
 
@@ -119,6 +120,22 @@ std::vector<std::filesystem::path> LibraryService::folders()
 std::vector<LibraryItem> LibraryService::queryItems(const std::string& search, int sort, int filter)
 {
     return db.queryItems(search, sort, filter);
+}
+
+void LibraryService::importPlaylist(const std::filesystem::path& file, std::vector<std::string> names,
+                                    bool findPlayable, QObject* context, std::function<void(PlaylistImport)> done)
+{
+    PlaylistImportJob job{databasePath, file, std::move(names), findPlayable};
+    imports.run([this, job = std::move(job), guard = QPointer<QObject>(context), done = std::move(done)]() mutable {
+        PlaylistImport result = CorvelaneVideo::importPlaylist(job);
+        QMetaObject::invokeMethod(
+            this,
+            [guard = std::move(guard), done = std::move(done), result = std::move(result)]() mutable {
+                if (guard)
+                    done(std::move(result));
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 QString LibraryService::cacheFilePathFor(const LibraryItem& item) const

@@ -3,12 +3,18 @@
 // missing thumbnails. Every member and signal belongs to the GUI thread; the scan thread uses
 // only its own database, the paths set by open and the stop flag, and reports back through
 // queued functors that carry its generation (older generations are dropped).
-//   LibraryService.cpp             opening, forwarders, images, scan start and completions
+// Playlist files are imported on a job thread of the service's own (SerialJobs), one after
+// another, each through a library connection of its own; the result comes back as a queued
+// functor.
+//   LibraryService.cpp             opening, forwarders, images, scan start and completions,
+//                                  playlist imports
 //   LibraryService_ScanThread.cpp  the scan thread's two phases
 #pragma once
 
 #include "library/database/LibraryDatabase.h"
+#include "library/playlists/PlaylistImport.h"
 #include "library/scan/ScanResult.h"
+#include "library/service/SerialJobs.h"
 
 #include <QMetaType>
 #include <QObject>
@@ -17,6 +23,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -40,6 +47,12 @@ public:
     std::vector<LibraryItem> queryItems(const std::string& search, int sort, int filter);
 
     LibraryDatabase& database() { return db; }
+
+    // Reads the playlist FILE and makes a playlist of its entries under the first of NAMES not
+    // taken (PlaylistImportJob), away from the GUI thread; DONE gets the result on the GUI thread
+    // unless CONTEXT is gone by then. Imports run in the order asked.
+    void importPlaylist(const std::filesystem::path& file, std::vector<std::string> names, bool findPlayable,
+                        QObject* context, std::function<void(PlaylistImport)> done);
     bool isScanning() const { return running; }
     // The videos the running scan has found so far (0 before its first report and when idle).
     std::int32_t videosFoundSoFar() const { return running ? foundSoFar : 0; }
@@ -78,6 +91,8 @@ private:
     bool rescanPending = false;
     std::int32_t foundSoFar = 0;
     std::int32_t generation = 0;
+    // Last, so that it goes first: its imports end before the rest of the service does.
+    SerialJobs imports;
 };
 
 }  // namespace CorvelaneVideo

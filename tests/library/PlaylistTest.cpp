@@ -93,6 +93,32 @@ TEST_F(Playlists, ASummaryCountsTheEntriesThatAreItems)
     EXPECT_FALSE(db.itemByKey("/v/./b.mkv").has_value()) << "a key is taken as it is given";
 }
 
+// An imported playlist is made in one transaction: under the first free name, with the entries
+// as adding them would keep them; when every name is taken, or an entry is refused, nothing stays.
+TEST_F(Playlists, AFilledPlaylistAppearsWholeOrNotAtAll)
+{
+    openLibrary(db);
+    ASSERT_NE(db.createPlaylist("Mix"), 0);
+    const LibraryDatabase::NewPlaylist made = db.createFilledPlaylist({"", "MIX", "Mix (2)"}, {"A", "", "B", "A", "a"});
+    ASSERT_NE(made.id, 0);
+    EXPECT_EQ(made.entries, (Entries{"A", "B", "a"}));
+    EXPECT_EQ(db.playlistEntries(made.id), (Entries{"A", "B", "a"}));
+    EXPECT_EQ(db.playlists().back().name, "Mix (2)");
+
+    const LibraryDatabase::NewPlaylist taken = db.createFilledPlaylist({"mix", "mix (2)"}, {"C"});
+    EXPECT_EQ(taken.id, 0);
+    EXPECT_TRUE(taken.namesTaken);
+
+    rawExec("CREATE TRIGGER second BEFORE INSERT ON playlist_items WHEN NEW.position = 1 "
+            "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    const LibraryDatabase::NewPlaylist refused = db.createFilledPlaylist({"Other"}, {"x", "y"});
+    EXPECT_EQ(refused.id, 0);
+    EXPECT_FALSE(refused.namesTaken);
+    rawExec("DROP TRIGGER second");
+    EXPECT_EQ(db.playlists().size(), 2u) << "no empty playlist is left behind";
+    EXPECT_EQ(rawInteger("SELECT count(*) FROM playlist_items"), 3);
+}
+
 struct MoveCase {
     int from;
     int to;

@@ -14,8 +14,10 @@
 #include <QLocale>
 #include <QSettings>
 #include <QStackedWidget>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <atomic>
@@ -100,13 +102,43 @@ TEST_F(Opening, PlaylistFilesAreKnownByTheirEndingInAnyCase)
 
     const fs::path list = textFile("MOVIE.M3U8", "#EXTM3U\n" + clip("one.mkv").string() + "\n");
     EXPECT_TRUE(window->openFile(q(list)));
+    ASSERT_TRUE(CorvelaneTest::waitUntil([&] { return window->currentPath == (folder / "one.mkv").wstring(); }, 10000));
     EXPECT_EQ(playlistNames(), std::vector<std::string>{"MOVIE"});
-    EXPECT_EQ(window->currentPath, (folder / "one.mkv").wstring());
     EXPECT_EQ(window->playQueue.size(), 1u);
 
-    EXPECT_FALSE(window->openFile(q(textFile("a.M3u", "#EXTM3U\n"))));
-    EXPECT_EQ(bannerText(), "The playlist “a.M3u” has no entries.");
+    // The import is asked for at once; what it came to shows when it is done.
+    EXPECT_TRUE(window->openFile(q(textFile("a.M3u", "#EXTM3U\n"))));
+    EXPECT_TRUE(CorvelaneTest::waitUntil([&] { return bannerText() == "The playlist “a.M3u” has no entries."; }, 10000))
+        << bannerText().toStdString();
     EXPECT_EQ(playlistNames().size(), 1u);
+}
+
+// A playlist file is read and written away from the window: while another writer holds the
+// library file the import waits, and the window answers (a timer fires, nothing has changed);
+// once the file is let go the playlist plays from its first file on disk.
+TEST_F(Opening, AnImportLeavesTheWindowAnswering)
+{
+    const fs::path playing = clip("b.mkv");
+    std::string text;
+    for (int i = 0; i < 100000; ++i)
+        text += (folder / ("missing " + std::to_string(i) + ".mkv")).string() + "\n";
+    text += playing.string() + "\n";
+    const fs::path list = textFile("Big.m3u", text);
+
+    sqlite3* writer = nullptr;
+    const fs::path library = fs::path(qEnvironmentVariable("CORVELANE_DATA_DIR").toStdString()) / "library.db";
+    ASSERT_EQ(sqlite3_open(library.string().c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_TRUE(window->openFile(q(list)));
+    bool fired = false;
+    QTimer::singleShot(0, [&] { fired = true; });
+    EXPECT_TRUE(CorvelaneTest::waitUntil([&] { return fired; }, 2000));
+    EXPECT_TRUE(window->currentPath.empty());
+    EXPECT_EQ(sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(writer);
+    ASSERT_TRUE(CorvelaneTest::waitUntil([&] { return window->currentPath == playing.wstring(); }, 20000));
+    EXPECT_EQ(playlistNames(), std::vector<std::string>{"Big"});
+    EXPECT_EQ(window->playQueue.size(), 100001u);
 }
 
 TEST_F(Opening, ImportingOneFileTwiceNumbersTheSecondPlaylist)
@@ -114,6 +146,7 @@ TEST_F(Opening, ImportingOneFileTwiceNumbersTheSecondPlaylist)
     const fs::path list = textFile("Mix.m3u", clip("a.mkv").string() + "\n");
     EXPECT_TRUE(window->importPlaylistFile(q(list)));
     EXPECT_TRUE(window->importPlaylistFile(q(list)));
+    EXPECT_TRUE(CorvelaneTest::waitUntil([&] { return playlistNames().size() == 2; }, 10000));
     std::vector<std::string> names = playlistNames();
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"Mix", "Mix (2)"}));
@@ -293,4 +326,8 @@ TEST_F(Opening, NamesOutsideAsciiOpenAndFindTheirNeighbours)
 
     const fs::path list = textFile(reinterpret_cast<const char*>(u8"liste été.m3u"), second.string() + "\n");
     EXPECT_TRUE(window->importPlaylistFile(QString::fromStdString(list.string())));
+    EXPECT_TRUE(CorvelaneTest::waitUntil([&] { return window->playQueue.size() == 1; }, 10000));
+    EXPECT_EQ(playlistNames().back(), reinterpret_cast<const char*>(u8"liste été"));
+    EXPECT_EQ(window->playQueue, std::vector<std::string>{libraryPath(second)});
+    EXPECT_EQ(window->currentPath, platform::pathToWide(second));
 }
