@@ -6,6 +6,7 @@
 #include "library/pages/LibraryView.h"
 #include "library/pages/WelcomeView.h"
 #include "library/service/LibraryService.h"
+#include "platform/sysinfo/ProcessHeap.h"
 #include "platform/text/Paths.h"
 #include "window/main/MainWindow.h"
 #include "window/main/NaturalOrder.h"
@@ -111,6 +112,32 @@ TEST_F(Opening, PlaylistFilesAreKnownByTheirEndingInAnyCase)
     EXPECT_TRUE(CorvelaneTest::waitUntil([&] { return bannerText() == "The playlist “a.M3u” has no entries."; }, 10000))
         << bannerText().toStdString();
     EXPECT_EQ(playlistNames().size(), 1u);
+}
+
+// Going through a folder file by file: each playback goes with the next open, its threads and
+// file handles with it, and the heap is compacted at each open.
+TEST_F(Opening, FilesOpenedOneAfterAnotherLeaveNoThreadOrHandleBehind)
+{
+    const auto handles = [] {
+        int n = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd"))
+            ++n;
+        return n;
+    };
+    const auto openAndPlay = [&](int i) {
+        ASSERT_TRUE(window->openFile(q(clip("walk " + std::to_string(i) + ".mkv"))));
+        EXPECT_TRUE(CorvelaneTest::waitUntil([&] { return window->controller->position() > 0.2; }, 5000));
+    };
+    for (int i = 0; i < 3; ++i)
+        openAndPlay(i);
+    const int threads = CorvelaneTest::threadCount();
+    const int files = handles();
+    const int compactions = platform::seam::heapCompactions();
+    for (int i = 3; i < 10; ++i)
+        openAndPlay(i);
+    EXPECT_LE(CorvelaneTest::threadCount(), threads);
+    EXPECT_LE(handles(), files);
+    EXPECT_EQ(platform::seam::heapCompactions(), compactions + 7);
 }
 
 // A playlist file is read and written away from the window: while another writer holds the

@@ -10,6 +10,7 @@
 #include "library/playlists/PlaylistImport.h"
 #include "library/service/LibraryService.h"
 #include "library/pages/WelcomeView.h"
+#include "platform/sysinfo/ProcessHeap.h"
 #include "platform/text/Paths.h"
 #include "platform/trace/StartupTrace.h"
 #include "render/widget/VideoRenderer.h"
@@ -52,7 +53,11 @@ bool MainWindow::openFile(const QString& path)
     showError(QString());
     opening = true;
     std::string error;
-    if (!controller->open(path.toStdWString(), error)) {
+    const bool opened = controller->open(path.toStdWString(), error);
+    // The playback before is gone now, its decoders' memory with it: give its pages back, or a
+    // user going through a folder would see the player grow file by file.
+    win::HeapCompact(win::GetProcessHeap(), 0);
+    if (!opened) {
         opening = false;
         // Past the probe the old playback is already gone: show nothing of it any longer.
         if (controller->state == PlaybackController::Closed && !currentPath.empty())
