@@ -9,7 +9,7 @@
 
 namespace CorvelaneVideo {
 
-PlaylistImport importPlaylist(const PlaylistImportJob& job)
+PlaylistImport importPlaylist(LibraryDatabase& db, const PlaylistImportJob& job)
 {
     PlaylistImport result;
     std::vector<std::string> paths = readM3u(job.file);
@@ -17,12 +17,7 @@ PlaylistImport importPlaylist(const PlaylistImportJob& job)
         result.outcome = PlaylistImport::Outcome::NoEntries;
         return result;
     }
-    LibraryDatabase db;
-    std::string error;
-    if (!db.open(job.database, error))
-        return result;
     LibraryDatabase::NewPlaylist made = db.createFilledPlaylist(job.names, std::move(paths));
-    db.close();
     if (made.id == 0) {
         result.outcome = made.namesTaken ? PlaylistImport::Outcome::NamesTaken : PlaylistImport::Outcome::Refused;
         return result;

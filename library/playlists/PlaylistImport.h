@@ -1,7 +1,7 @@
 // Importing a playlist file as a library playlist, as one job for a worker thread: the file is
-// read and its entries written through a library connection of the job's own, so the window's
+// read and its entries written through the worker's own library connection, so the window's
 // thread neither reads 100 000 lines nor waits for their writing. Free functions on the caller's
-// thread; they touch only the files named and the library file.
+// thread; they touch only the files named and the connection given.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +11,9 @@
 
 namespace CorvelaneVideo {
 
+class LibraryDatabase;
+
 struct PlaylistImportJob {
-    std::filesystem::path database;  // the library file
     std::filesystem::path file;      // the M3U or M3U8 file
     std::vector<std::string> names;  // the names to try, in order (UTF-8)
     bool findPlayable = false;       // look for the first entry on disk
@@ -23,7 +24,7 @@ struct PlaylistImport {
         Imported,
         NoEntries,   // the file could not be read or holds no path
         NamesTaken,  // every name is taken
-        Refused,     // the library could not be opened or refused the playlist
+        Refused,     // the library is not open or refused the playlist
     };
     Outcome outcome = Outcome::Refused;
     std::int64_t id = 0;
@@ -31,7 +32,7 @@ struct PlaylistImport {
     int firstPlayable = -1;            // with findPlayable: the first entry on disk, -1 for none
 };
 
-PlaylistImport importPlaylist(const PlaylistImportJob& job);
+PlaylistImport importPlaylist(LibraryDatabase& db, const PlaylistImportJob& job);
 
 // Whether something is at PATH (any kind of entry); a path whose status cannot be read counts
 // as missing.

@@ -6,7 +6,6 @@
 #include "platform/threads/StartThread.h"
 
 #include <QDir>
-#include <QPointer>
 
 namespace CorvelaneVideo {
 
@@ -125,17 +124,20 @@ std::vector<LibraryItem> LibraryService::queryItems(const std::string& search, i
 void LibraryService::importPlaylist(const std::filesystem::path& file, std::vector<std::string> names,
                                     bool findPlayable, QObject* context, std::function<void(PlaylistImport)> done)
 {
-    PlaylistImportJob job{databasePath, file, std::move(names), findPlayable};
-    imports.run([this, job = std::move(job), guard = QPointer<QObject>(context), done = std::move(done)]() mutable {
-        PlaylistImport result = CorvelaneVideo::importPlaylist(job);
-        QMetaObject::invokeMethod(
-            this,
-            [guard = std::move(guard), done = std::move(done), result = std::move(result)]() mutable {
-                if (guard)
-                    done(std::move(result));
-            },
-            Qt::QueuedConnection);
-    });
+    PlaylistImportJob job{file, std::move(names), findPlayable};
+    runJob<PlaylistImport>([job = std::move(job)](LibraryDatabase& own) { return CorvelaneVideo::importPlaylist(own, job); },
+                           context, std::move(done));
+}
+
+LibraryDatabase& LibraryService::jobDatabase()
+{
+    // Opened at the first job, and again after a failure (the file may be back); never before
+    // open named the file, as an empty name would give a database of the job's own.
+    if (!jobDb.isOpen() && !databasePath.empty()) {
+        std::string error;
+        jobDb.open(databasePath, error);
+    }
+    return jobDb;
 }
 
 QString LibraryService::cacheFilePathFor(const LibraryItem& item) const

@@ -3,11 +3,11 @@
 // missing thumbnails. Every member and signal belongs to the GUI thread; the scan thread uses
 // only its own database, the paths set by open and the stop flag, and reports back through
 // queued functors that carry its generation (older generations are dropped).
-// Playlist files are imported on a job thread of the service's own (SerialJobs), one after
-// another, each through a library connection of its own; the result comes back as a queued
-// functor.
-//   LibraryService.cpp             opening, forwarders, images, scan start and completions,
-//                                  playlist imports
+// Work of the GUI thread that reads files or the whole library (playlist imports, the window's
+// previous and next files) runs on a job thread of the service's own (SerialJobs), one job after
+// another, through a library connection that thread alone uses; each result comes back as a
+// queued functor.
+//   LibraryService.cpp             opening, forwarders, images, scan start and completions, jobs
 //   LibraryService_ScanThread.cpp  the scan thread's two phases
 #pragma once
 
@@ -18,6 +18,7 @@
 
 #include <QMetaType>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <atomic>
@@ -48,9 +49,15 @@ public:
 
     LibraryDatabase& database() { return db; }
 
+    // Runs WORK on the job thread after the jobs asked for before it, with the job thread's
+    // library connection (not open when the library cannot be opened); DONE gets WORK's result on
+    // the GUI thread unless CONTEXT is gone by then.
+    template <typename Result>
+    void runJob(std::function<Result(LibraryDatabase& db)> work, QObject* context,
+                std::function<void(Result)> done);
+
     // Reads the playlist FILE and makes a playlist of its entries under the first of NAMES not
-    // taken (PlaylistImportJob), away from the GUI thread; DONE gets the result on the GUI thread
-    // unless CONTEXT is gone by then. Imports run in the order asked.
+    // taken (PlaylistImportJob), as a job; DONE gets the result.
     void importPlaylist(const std::filesystem::path& file, std::vector<std::string> names, bool findPlayable,
                         QObject* context, std::function<void(PlaylistImport)> done);
     bool isScanning() const { return running; }
@@ -81,6 +88,8 @@ private:
     void scanProgressed(std::int32_t found, std::int32_t generation);
     void thumbnailCompleted(QString path, std::int32_t generation);
     QString cacheFilePathFor(const LibraryItem& item) const;
+    // The job thread's connection. Job thread only.
+    LibraryDatabase& jobDatabase();
 
     LibraryDatabase db;
     QString dataFolder;
@@ -91,9 +100,27 @@ private:
     bool rescanPending = false;
     std::int32_t foundSoFar = 0;
     std::int32_t generation = 0;
-    // Last, so that it goes first: its imports end before the rest of the service does.
-    SerialJobs imports;
+    // The job thread's own; closed after the thread is joined.
+    LibraryDatabase jobDb;
+    // Last, so that it goes first: its jobs end before the rest of the service does.
+    SerialJobs jobs;
 };
+
+template <typename Result>
+void LibraryService::runJob(std::function<Result(LibraryDatabase& db)> work, QObject* context,
+                            std::function<void(Result)> done)
+{
+    jobs.run([this, work = std::move(work), guard = QPointer<QObject>(context), done = std::move(done)]() mutable {
+        Result result = work(jobDatabase());
+        QMetaObject::invokeMethod(
+            this,
+            [guard = std::move(guard), done = std::move(done), result = std::move(result)]() mutable {
+                if (guard)
+                    done(std::move(result));
+            },
+            Qt::QueuedConnection);
+    });
+}
 
 }  // namespace CorvelaneVideo
 

@@ -8,6 +8,7 @@
 #include "library/service/LibraryService.h"
 #include "platform/sysinfo/ProcessHeap.h"
 #include "platform/text/Paths.h"
+#include "window/controls/ControlBar.h"
 #include "window/main/MainWindow.h"
 #include "window/main/NaturalOrder.h"
 
@@ -16,6 +17,7 @@
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -23,6 +25,7 @@
 #include <filesystem>
 #include <atomic>
 #include <fstream>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -138,6 +141,43 @@ TEST_F(Opening, FilesOpenedOneAfterAnotherLeaveNoThreadOrHandleBehind)
     EXPECT_LE(CorvelaneTest::threadCount(), threads);
     EXPECT_LE(handles(), files);
     EXPECT_EQ(platform::seam::heapCompactions(), compactions + 7);
+}
+
+// The previous and next files are looked for on the library's job thread: with that thread held,
+// a playlist plays and the window answers, the buttons waiting for the walk; once let go, the
+// walk over 2000 missing entries finds the next file.
+TEST_F(Opening, TheNeighbourWalkLeavesTheWindowAnswering)
+{
+    const fs::path first = clip("first.mkv");
+    const fs::path last = clip("last.mkv");
+    std::vector<std::string> entries{libraryPath(first)};
+    for (int i = 0; i < 2000; ++i)
+        entries.push_back(libraryPath(folder / ("gone " + std::to_string(i) + ".mkv")));
+    entries.push_back(libraryPath(last));
+    const std::int64_t id = database().createPlaylist("Long");
+    ASSERT_TRUE(database().replacePlaylistEntries(id, entries));
+    QToolButton* next = nullptr;
+    QToolButton* previous = nullptr;
+    for (QToolButton* button : window->controlBar->findChildren<QToolButton*>()) {
+        if (button->accessibleName() == "Next (comes with the playlist)")
+            next = button;
+        if (button->accessibleName() == "Previous (comes with the playlist)")
+            previous = button;
+    }
+    ASSERT_TRUE(next && previous);
+
+    std::promise<void> release;
+    std::shared_future<void> held = release.get_future().share();
+    window->library->runJob<int>([held](LibraryDatabase&) { held.wait(); return 0; }, window.get(), [](int) {});
+    ASSERT_TRUE(window->playPlaylist(id, 0));
+    bool fired = false;
+    QTimer::singleShot(0, [&] { fired = true; });
+    EXPECT_TRUE(CorvelaneTest::waitUntil([&] { return fired; }, 2000));
+    EXPECT_FALSE(next->isEnabled()) << "the walk waits behind the held job";
+    release.set_value();
+    EXPECT_TRUE(CorvelaneTest::waitUntil([&] { return next->isEnabled(); }, 10000));
+    EXPECT_FALSE(previous->isEnabled());
+    EXPECT_EQ(window->neighbourFile(+1), platform::pathToWide(last));
 }
 
 // A playlist file is read and written away from the window: while another writer holds the

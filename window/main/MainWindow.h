@@ -246,6 +246,8 @@ public:
     bool alwaysOnTop = false;
     std::vector<std::string> playQueue;
     std::int64_t playQueuePlaylist = 0;
+    // Counts the neighbour walks asked for; a walk's answer is taken only while it is the last.
+    int neighbourRequests = 0;
     std::int32_t seekStep = 5;
     QTimer overlayTimer;
     TimelinePreviews* timelinePreviews = nullptr;

@@ -255,10 +255,26 @@ void MainWindow::playNeighbour(int direction)
         openFile(QString::fromStdWString(path));
 }
 
+// The walk tests the queue's files on disk (100 000 of them after a big import) and reads the
+// whole library: a job of the library's, whose answer only the newest request takes.
 void MainWindow::updateNeighbours()
 {
-    const Neighbours both = neighbourFiles();
-    controlBar->setNeighbours(!both.previous.empty(), !both.next.empty());
+    const int asked = ++neighbourRequests;
+    if (currentPath.empty()) {
+        controlBar->setNeighbours(false, false);
+        return;
+    }
+    library->runJob<Neighbours>(
+        [queue = playQueue, current = libraryPath(platform::pathFromWide(currentPath))](LibraryDatabase& own) {
+            return neighboursOf(
+                current, queue, [&own] { return own.queryItems(std::string(), 0, 0); },
+                [](const std::string& entry) { return entryIsOnDisk(pathFromLibraryPath(entry)); });
+        },
+        this,
+        [this, asked](Neighbours both) {
+            if (asked == neighbourRequests)
+                controlBar->setNeighbours(!both.previous.empty(), !both.next.empty());
+        });
 }
 
 void MainWindow::startAutoNext()
