@@ -140,6 +140,26 @@ LibraryDatabase& LibraryService::jobDatabase()
     return jobDb;
 }
 
+void LibraryService::postResult(std::function<void()> deliver)
+{
+    std::lock_guard lock(resultsMutex);
+    results.push_back(std::move(deliver));
+    QMetaObject::invokeMethod(this, "runOneResult", Qt::QueuedConnection);
+}
+
+void LibraryService::runOneResult()
+{
+    std::function<void()> deliver;
+    {
+        std::lock_guard lock(resultsMutex);
+        if (results.empty())
+            return;
+        deliver = std::move(results.front());
+        results.pop_front();
+    }
+    deliver();
+}
+
 QString LibraryService::cacheFilePathFor(const LibraryItem& item) const
 {
     return dataFolder + QStringLiteral("/thumbs/") + thumbnailFileName(item);

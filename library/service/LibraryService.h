@@ -2,11 +2,11 @@
 // LibraryDatabase and one background thread that scans the watched folders and then grabs
 // missing thumbnails. Every member and signal belongs to the GUI thread; the scan thread uses
 // only its own database, the paths set by open and the stop flag, and reports back through
-// queued functors that carry its generation (older generations are dropped).
+// the service's inbox of results (below) with its generation (older generations are dropped).
 // Work of the GUI thread that reads files or the whole library (playlist imports, the window's
 // previous and next files) runs on a job thread of the service's own (SerialJobs), one job after
-// another, through a library connection that thread alone uses; each result comes back as a
-// queued functor.
+// another, through a library connection that thread alone uses; each result waits in the
+// service's inbox under a mutex until a queued call runs it on the GUI thread.
 //   LibraryService.cpp             opening, forwarders, images, scan start and completions, jobs
 //   LibraryService_ScanThread.cpp  the scan thread's two phases
 #pragma once
@@ -24,7 +24,9 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -90,6 +92,11 @@ private:
     QString cacheFilePathFor(const LibraryItem& item) const;
     // The job thread's connection. Job thread only.
     LibraryDatabase& jobDatabase();
+    // Any thread: queues DELIVER for the GUI thread.
+    void postResult(std::function<void()> deliver);
+    // GUI thread: runs the oldest waiting result. Invoked by name, so the queued call is made
+    // and read inside Qt alone and carries nothing of ours across threads.
+    Q_INVOKABLE void runOneResult();
 
     LibraryDatabase db;
     QString dataFolder;
@@ -102,6 +109,10 @@ private:
     std::int32_t generation = 0;
     // The job thread's own; closed after the thread is joined.
     LibraryDatabase jobDb;
+    // Results of jobs on their way to the GUI thread. The queued call that wakes the GUI thread
+    // carries none of them, so every hand-over goes through this mutex (and a sanitizer sees it).
+    std::mutex resultsMutex;
+    std::deque<std::function<void()>> results;
     // Last, so that it goes first: its jobs end before the rest of the service does.
     SerialJobs jobs;
 };
@@ -112,13 +123,10 @@ void LibraryService::runJob(std::function<Result(LibraryDatabase& db)> work, QOb
 {
     jobs.run([this, work = std::move(work), guard = QPointer<QObject>(context), done = std::move(done)]() mutable {
         Result result = work(jobDatabase());
-        QMetaObject::invokeMethod(
-            this,
-            [guard = std::move(guard), done = std::move(done), result = std::move(result)]() mutable {
-                if (guard)
-                    done(std::move(result));
-            },
-            Qt::QueuedConnection);
+        postResult([guard = std::move(guard), done = std::move(done), result = std::move(result)]() mutable {
+            if (guard)
+                done(std::move(result));
+        });
     });
 }
 

@@ -56,6 +56,7 @@ const std::set<std::string>& librarySql()
         "SELECT i.duration, i.has_thumb, i.path FROM playlist_items e JOIN items i ON i.path = e.path WHERE "
         "e.playlist_id = ?1 ORDER BY e.position",
         "BEGIN",
+        "BEGIN IMMEDIATE",
         "INSERT INTO playlist_items(playlist_id, position, path) VALUES(?1, ?2, ?3)",
         "COMMIT",
         "ROLLBACK",
