@@ -54,7 +54,9 @@ LibraryDatabase::NewPlaylist LibraryDatabase::createFilledPlaylist(const std::ve
                                                                    std::vector<std::string> paths)
 {
     NewPlaylist made;
-    if (!connection || !runSql("BEGIN"))
+    // Immediate: a deferred transaction would hold its read lock while it waits to write, and a
+    // writer committing meanwhile would make one of the two fail as busy.
+    if (!connection || !runSql("BEGIN IMMEDIATE"))
         return made;
     const std::int64_t created = detail::unixNow();
     bool refused = false;

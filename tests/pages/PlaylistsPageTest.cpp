@@ -549,6 +549,8 @@ TEST_F(PlaylistsPage, ABigImportLeavesThePageAnswering)
     view->setMode(LibraryView::Playlists);
     sqlite3* writer = nullptr;
     ASSERT_EQ(sqlite3_open((dir / "data" / "library.db").string().c_str(), &writer), SQLITE_OK);
+    // Its commit may wait for a moment while the import opens its own connection.
+    sqlite3_busy_timeout(writer, 10000);
     ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
     chooseFile(file);
     button("Import…")->click();

@@ -195,6 +195,8 @@ TEST_F(Opening, AnImportLeavesTheWindowAnswering)
     sqlite3* writer = nullptr;
     const fs::path library = fs::path(qEnvironmentVariable("CORVELANE_DATA_DIR").toStdString()) / "library.db";
     ASSERT_EQ(sqlite3_open(library.string().c_str(), &writer), SQLITE_OK);
+    // Its commit may wait for a moment while the import opens its own connection.
+    sqlite3_busy_timeout(writer, 10000);
     ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
     EXPECT_TRUE(window->openFile(q(list)));
     bool fired = false;
