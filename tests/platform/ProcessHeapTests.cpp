@@ -1,6 +1,7 @@
 // HeapCompact gives the pages of freed blocks back to the system, also those freed below a block
 // still in use, which the allocator keeps by itself.
 #include "platform/sysinfo/ProcessHeap.h"
+#include "tests/support/Fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,8 @@ double residentMiB()
 
 TEST(ProcessHeap, CompactingGivesFreedPagesBack)
 {
+    if (CorvelaneTest::sanitized())
+        GTEST_SKIP() << "a sanitizer's allocator holds freed blocks back by itself";
     constexpr std::size_t blockBytes = 64 * 1024;
     std::vector<void*> blocks;
     for (int i = 0; i < 1024; ++i) {
