@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 #include <sys/statfs.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -116,8 +117,14 @@ void benchQuery()
     const double ours = bestSeconds(runs, [&] { count = db.queryItems("", 99, 0).size(); });
     const double theirs = bestSeconds(runs, [&] { count += bareRead(folder / "library.db").size(); });
     printRatio("library-query-50k-time", ours, "bare-sqlite-loop", theirs, "s");
-    const double sorted = bestSeconds(runs, [&] { count += db.queryItems("", 0, 0).size(); });
-    printFigure("library-query-50k-title-sort-time", sorted * 1000.0, "ms", 50.0);
+    // The sort's own cost: the same query unsorted is its peer, run beside it (goal 1.3).
+    double sorted = 1e300;
+    double unsorted = 1e300;
+    for (int run = 0; run < runs; ++run) {
+        sorted = std::min(sorted, bestSeconds(1, [&] { count += db.queryItems("", 0, 0).size(); }));
+        unsorted = std::min(unsorted, bestSeconds(1, [&] { count += db.queryItems("", 99, 0).size(); }));
+    }
+    printRatio("library-query-50k-title-sort-time", sorted * 1000.0, "unsorted-query", unsorted * 1000.0, "ms");
 }
 
 void benchPlaylist()

@@ -1,6 +1,7 @@
 // The library pages: a library-page refresh at 2k and 10k items, the start page's refresh at 10k
-// items, and painting 1000 cards into a 1080p image, on a library file seeded on local disk.
-// Offscreen; no peer.
+// items, showing the playlists page with a playlist of 100 000 entries and opening it, and
+// painting 1000 cards into a 1080p image, on a library file seeded on local disk. Offscreen; no
+// peer.
 #include "bench/support/Bench.h"
 #include "library/database/LibraryPath.h"
 #include "library/pages/CardDelegate.h"
@@ -11,10 +12,12 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QListView>
 #include <QPainter>
 #include <QStandardItemModel>
 #include <QStyleOptionViewItem>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -85,6 +88,51 @@ void benchRefreshes(int count, bool startPage)
     std::filesystem::remove_all(root);
 }
 
+// Each visit from the library page, until the page is painted: the list of playlists, then the
+// playlist opened.
+void benchPlaylistsPage()
+{
+    const auto root = seededLibrary(10000);
+    {
+        LibraryDatabase db;
+        std::string error;
+        db.open(root / "data" / "library.db", error);
+        std::vector<std::string> entries;
+        for (int i = 0; i < 100000; ++i) {
+            const std::string name = (i % 10 == 0 ? "clip " : "elsewhere ") + std::to_string(i) + ".mkv";
+            entries.push_back(libraryPath(root / "videos" / name));
+        }
+        db.replacePlaylistEntries(db.createPlaylist("one hundred thousand"), entries);
+    }
+    LibraryService service;
+    QString error;
+    service.open(QString::fromStdString((root / "data").string()), error);
+    LibraryView view(&service);
+    view.resize(1200, 800);
+    view.show();
+    QApplication::processEvents();
+    auto* cards = view.findChild<QListView*>();
+    double list = 1e300;
+    double open = 1e300;
+    for (int run = 0; run < 5; ++run) {
+        view.setMode(LibraryView::All);
+        QApplication::processEvents();
+        list = std::min(list, bestSeconds(1, [&] {
+            view.setMode(LibraryView::Playlists);
+            QApplication::processEvents();
+            view.grab();
+        }));
+        open = std::min(open, bestSeconds(1, [&] {
+            emit cards->activated(cards->model()->index(0, 0));
+            QApplication::processEvents();
+            view.grab();
+        }));
+    }
+    printFigure("playlists page show, one playlist of 100000 entries", list * 1000, "ms", 100);
+    printFigure("playlist of 100000 entries opened", open * 1000, "ms", 100);
+    std::filesystem::remove_all(root);
+}
+
 void benchPainting()
 {
     const auto poster = std::filesystem::temp_directory_path() / "corvelane-bench-card.png";
@@ -125,6 +173,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     benchRefreshes(2000, false);
     benchRefreshes(10000, true);
+    benchPlaylistsPage();
     benchPainting();
     return 0;
 }

@@ -12,6 +12,7 @@
 
 #include "library/database/LibraryItem.h"
 #include "library/playlists/PlaylistInfo.h"
+#include "library/playlists/PlaylistSummary.h"
 
 #include <filesystem>
 #include <optional>
@@ -40,6 +41,8 @@ public:
     bool addFolder(const std::filesystem::path& folder);
     std::vector<std::filesystem::path> folders();
     std::optional<LibraryItem> itemByPath(const std::filesystem::path& path);
+    // The item stored under KEY exactly (a library path as the library holds it, not normalised).
+    std::optional<LibraryItem> itemByKey(const std::string& key);
     std::vector<LibraryItem> itemsUnderFolder(const std::filesystem::path& folder);
     // SORT 0 title, 1 added, 2 last played, 3 duration, 4 size; FILTER 0 all, 1 in progress,
     // 2 played, 3 favourites. SEARCH is UTF-8, matched in the folded title.
@@ -55,10 +58,21 @@ public:
     // The id of the playlist that holds NAME up to ASCII letter case (as names are unique), 0
     // when none does or it cannot be read: tells a name already taken from a refused write.
     std::int64_t playlistIdByName(const std::string& name);
+    // A new playlist under the first of NAMES not taken, holding PATHS as addToPlaylist would
+    // add them to an empty playlist, made in one transaction: it appears whole or not at all.
+    struct NewPlaylist {
+        std::int64_t id = 0;               // 0: none made
+        bool namesTaken = false;           // none made because every name is taken (else: refused)
+        std::vector<std::string> entries;  // what it holds
+    };
+    NewPlaylist createFilledPlaylist(const std::vector<std::string>& names, std::vector<std::string> paths);
     bool renamePlaylist(std::int64_t id, const std::string& name);
     bool deletePlaylist(std::int64_t id);
     std::vector<PlaylistInfo> playlists();
     std::vector<std::string> playlistEntries(std::int64_t id);
+    // The entries that are library items, read in one statement: their summed durations and the
+    // first with a thumbnail.
+    PlaylistSummary playlistSummary(std::int64_t id);
     bool addToPlaylist(std::int64_t id, const std::vector<std::string>& paths);
     bool removePlaylistEntry(std::int64_t id, int index);
     bool movePlaylistEntry(std::int64_t id, int from, int to);

@@ -3,6 +3,7 @@
 
 #include "library/database/LibraryPath.h"
 #include "library/database/LibraryText.h"
+#include "library/database/detail/SortedItems.h"
 #include "library/database/detail/Statement.h"
 #include "library/database/detail/UnixTime.h"
 
@@ -71,55 +72,6 @@ bool keptByFilter(const LibraryItem& item, int filter)
     }
 }
 
-// Unsigned byte order, a prefix first: std::string's own comparison. Each title is folded once
-// and the rows are moved once, in their sorted order.
-void sortByTitle(std::vector<LibraryItem>& items)
-{
-    std::vector<std::string> keys;
-    keys.reserve(items.size());
-    for (const LibraryItem& item : items)
-        keys.push_back(foldCase(item.title));
-    std::vector<std::uint32_t> order(items.size());
-    for (std::uint32_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
-    std::vector<LibraryItem> sorted;
-    sorted.reserve(items.size());
-    for (std::uint32_t index : order)
-        sorted.push_back(std::move(items[index]));
-    items = std::move(sorted);
-}
-
-template <typename Key>
-void sortNewestFirst(std::vector<LibraryItem>& items, Key key)
-{
-    std::stable_sort(items.begin(), items.end(),
-                     [&](const LibraryItem& a, const LibraryItem& b) { return key(a) > key(b); });
-}
-
-void sortItems(std::vector<LibraryItem>& items, int sort)
-{
-    switch (sort) {
-    case 0:
-        sortByTitle(items);
-        break;
-    case 1:
-        sortNewestFirst(items, [](const LibraryItem& i) { return i.added; });
-        break;
-    case 2:
-        sortNewestFirst(items, [](const LibraryItem& i) { return i.last_played; });
-        break;
-    case 3:
-        sortNewestFirst(items, [](const LibraryItem& i) { return i.duration; });
-        break;
-    case 4:
-        sortNewestFirst(items, [](const LibraryItem& i) { return i.size; });
-        break;
-    default:
-        break;
-    }
-}
-
 std::string folderPrefix(const std::filesystem::path& folder)
 {
     std::string prefix = libraryPath(folder);
@@ -150,8 +102,13 @@ std::vector<std::filesystem::path> LibraryDatabase::folders()
 
 std::optional<LibraryItem> LibraryDatabase::itemByPath(const std::filesystem::path& path)
 {
+    return itemByKey(libraryPath(path));
+}
+
+std::optional<LibraryItem> LibraryDatabase::itemByKey(const std::string& key)
+{
     detail::Statement statement(connection, selectItems(" FROM items WHERE path = ?1"));
-    statement.bind(1, libraryPath(path));
+    statement.bind(1, key);
     if (!statement.nextRow())
         return std::nullopt;
     return readItem(statement);
@@ -168,19 +125,25 @@ std::vector<LibraryItem> LibraryDatabase::queryItems(const std::string& search, 
 {
     detail::Statement statement(connection, selectItems(" FROM items"));
     const std::string needle = foldCase(search);
-    std::vector<LibraryItem> items;
+    detail::SortedItems sorted(sort);
+    const bool folds = !needle.empty() || sorted.wantsFoldedTitles();
+    std::string folded;
     while (statement.nextRow()) {
         LibraryItem item = readItem(statement);
         if (!keptByFilter(item, filter))
             continue;
-        if (!needle.empty() && foldCase(item.title).find(needle) == std::string::npos)
-            continue;
-        items.push_back(std::move(item));
+        // Folded while the row is at hand: a second walk over the items would fetch each anew.
+        if (folds) {
+            folded.clear();
+            appendFoldedCase(folded, item.title);
+            if (!needle.empty() && folded.find(needle) == std::string::npos)
+                continue;
+        }
+        sorted.add(std::move(item), folded);
     }
     if (statement.failed())
         return {};
-    sortItems(items, sort);
-    return items;
+    return sorted.take();
 }
 
 bool LibraryDatabase::upsertItem(const LibraryItem& item)

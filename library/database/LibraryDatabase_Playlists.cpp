@@ -6,7 +6,8 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
+#include <string_view>
+#include <unordered_set>
 
 namespace CorvelaneVideo {
 
@@ -27,6 +28,71 @@ std::int64_t LibraryDatabase::createPlaylist(const std::string& name)
     statement.bind(1, name);
     statement.bind(2, detail::unixNow());
     return statement.run() ? sqlite3_last_insert_rowid(connection) : 0;
+}
+
+namespace {
+
+// PATHS without empty texts and without repeats, the first of each kept. The views point into
+// the kept texts, which do not move once reserved.
+std::vector<std::string> distinctPaths(std::vector<std::string> paths)
+{
+    std::vector<std::string> kept;
+    kept.reserve(paths.size());
+    std::unordered_set<std::string_view> held;
+    for (std::string& path : paths) {
+        if (path.empty() || held.count(path) != 0)
+            continue;
+        kept.push_back(std::move(path));
+        held.insert(kept.back());
+    }
+    return kept;
+}
+
+}  // namespace
+
+LibraryDatabase::NewPlaylist LibraryDatabase::createFilledPlaylist(const std::vector<std::string>& names,
+                                                                   std::vector<std::string> paths)
+{
+    NewPlaylist made;
+    // Immediate: a deferred transaction would hold its read lock while it waits to write, and a
+    // writer committing meanwhile would make one of the two fail as busy.
+    if (!connection || !runSql("BEGIN IMMEDIATE"))
+        return made;
+    const std::int64_t created = detail::unixNow();
+    bool refused = false;
+    {
+        detail::Statement playlist(connection, "INSERT INTO playlists(name, created) VALUES(?1, ?2)");
+        for (std::size_t i = 0; i < names.size() && made.id == 0 && !refused; ++i) {
+            if (names[i].empty())
+                continue;
+            playlist.reset();
+            playlist.bind(1, names[i]);
+            playlist.bind(2, created);
+            const int step = playlist.step();
+            if (step == SQLITE_DONE)
+                made.id = sqlite3_last_insert_rowid(connection);
+            else
+                refused = (step & 0xFF) != SQLITE_CONSTRAINT;
+        }
+    }
+    detail::Statement insert(connection, "INSERT INTO playlist_items(playlist_id, position, path) VALUES(?1, ?2, ?3)");
+    std::vector<std::string> kept = made.id != 0 ? distinctPaths(std::move(paths)) : std::vector<std::string>();
+    bool ok = made.id != 0;
+    for (std::size_t position = 0; ok && position < kept.size(); ++position) {
+        insert.reset();
+        insert.bind(1, made.id);
+        insert.bind(2, static_cast<std::int64_t>(position));
+        insert.bind(3, kept[position]);
+        ok = insert.run();
+    }
+    if (ok && runSql("COMMIT")) {
+        made.entries = std::move(kept);
+        return made;
+    }
+    runSql("ROLLBACK");
+    made.namesTaken = made.id == 0 && !refused;
+    made.id = 0;
+    return made;
 }
 
 bool LibraryDatabase::renamePlaylist(std::int64_t id, const std::string& name)
@@ -100,6 +166,24 @@ std::optional<std::vector<std::string>> LibraryDatabase::readPlaylistEntries(std
     return entries;
 }
 
+PlaylistSummary LibraryDatabase::playlistSummary(std::int64_t id)
+{
+    // Entries and items meet by the exact path text, each entry once, in playlist order.
+    detail::Statement statement(connection,
+                                "SELECT i.duration, i.has_thumb, i.path FROM playlist_items e JOIN items i ON "
+                                "i.path = e.path WHERE e.playlist_id = ?1 ORDER BY e.position");
+    statement.bind(1, id);
+    PlaylistSummary summary;
+    while (statement.nextRow()) {
+        summary.duration += statement.doubleAt(0);
+        if (!summary.pictureItem && statement.int64At(1) != 0)
+            summary.pictureItem = statement.textAt(2);
+    }
+    if (statement.failed())
+        return {};
+    return summary;
+}
+
 // Every change below rewrites the list it read; a list that could not be read whole is never
 // written back.
 bool LibraryDatabase::addToPlaylist(std::int64_t id, const std::vector<std::string>& paths)
@@ -107,8 +191,13 @@ bool LibraryDatabase::addToPlaylist(std::int64_t id, const std::vector<std::stri
     std::optional<std::vector<std::string>> entries = readPlaylistEntries(id);
     if (!entries)
         return false;
+    // The paths held so far by their text, so that each given path costs one lookup: a list of
+    // 100 000 entries is read from a playlist file in one call. The views point into ENTRIES and
+    // PATHS, which grow no more once reserved.
+    entries->reserve(entries->size() + paths.size());
+    std::unordered_set<std::string_view> held(entries->begin(), entries->end());
     for (const std::string& path : paths) {
-        if (!path.empty() && std::find(entries->begin(), entries->end(), path) == entries->end())
+        if (!path.empty() && held.insert(path).second)
             entries->push_back(path);
     }
     return replacePlaylistEntries(id, *entries);
@@ -144,9 +233,9 @@ bool LibraryDatabase::replacePlaylistEntries(std::int64_t id, const std::vector<
         clear.bind(1, id);
         ok = clear.run();
     }
+    detail::Statement insert(connection, "INSERT INTO playlist_items(playlist_id, position, path) VALUES(?1, ?2, ?3)");
     for (std::size_t position = 0; ok && position < paths.size(); ++position) {
-        detail::Statement insert(connection,
-                                 "INSERT INTO playlist_items(playlist_id, position, path) VALUES(?1, ?2, ?3)");
+        insert.reset();
         insert.bind(1, id);
         insert.bind(2, static_cast<std::int64_t>(position));
         insert.bind(3, paths[position]);

@@ -59,15 +59,37 @@ QString videoCountText(int n)
     return translateUi(n == 1 ? QStringLiteral("%1 video") : QStringLiteral("%1 videos")).arg(n);
 }
 
+bool isCardRole(int role)
+{
+    return role >= PathRole && role <= FavoriteRole;
+}
+
+CardData videoCardData(const LibraryItem& item)
+{
+    CardData card;
+    card.setRole(PathRole, QString::fromStdString(item.path));
+    card.setRole(TitleRole, QString::fromStdString(item.title));
+    card.setRole(BadgeRole, durationBadge(item.duration));
+    card.setRole(DetailRole, cardDetailLine(item));
+    card.setRole(ProgressRole, resumeFraction(item));
+    return card;
+}
+
+QStandardItem* standardItem(const CardData& card)
+{
+    auto* item = new QStandardItem;
+    for (int role = PathRole; role <= FavoriteRole; ++role) {
+        if (card.role(role).isValid())
+            item->setData(card.role(role), role);
+    }
+    if (card.toolTip.isValid())
+        item->setData(card.toolTip, Qt::ToolTipRole);
+    return item;
+}
+
 QStandardItem* videoCard(const LibraryItem& item)
 {
-    auto* card = new QStandardItem;
-    card->setData(QString::fromStdString(item.path), PathRole);
-    card->setData(QString::fromStdString(item.title), TitleRole);
-    card->setData(durationBadge(item.duration), BadgeRole);
-    card->setData(cardDetailLine(item), DetailRole);
-    card->setData(resumeFraction(item), ProgressRole);
-    return card;
+    return standardItem(videoCardData(item));
 }
 
 QString plainToolTip(const QString& text)

@@ -6,8 +6,10 @@
 #include "library/database/LibraryItem.h"
 
 #include <QString>
+#include <QVariant>
 #include <Qt>
 
+#include <array>
 #include <string>
 
 class QStandardItem;
@@ -23,6 +25,18 @@ enum CardRole : int {
     ThumbnailRole = Qt::UserRole + 6,
     PlaylistIdRole = Qt::UserRole + 7,
     FavoriteRole = Qt::UserRole + 8,
+};
+
+bool isCardRole(int role);
+
+// One card's values by the card roles, and its tool tip: a role the card does not carry holds an
+// invalid value, as the grid and the painter expect.
+struct CardData {
+    std::array<QVariant, FavoriteRole - PathRole + 1> roles;
+    QVariant toolTip;
+
+    QVariant role(int role) const { return roles[static_cast<std::size_t>(role - PathRole)]; }
+    void setRole(int role, QVariant value) { roles[static_cast<std::size_t>(role - PathRole)] = std::move(value); }
 };
 
 // The short name of a codec as the cards show it ("h264" gives "H.264"); unknown names in
@@ -42,7 +56,10 @@ QString videoCountText(int n);
 
 // A card of ITEM with its path, title, badge, detail line and resume fraction; the caller adds
 // the picture, the star and the tool tip.
+CardData videoCardData(const LibraryItem& item);
 QStandardItem* videoCard(const LibraryItem& item);
+// A standard item that carries CARD's roles and tool tip.
+QStandardItem* standardItem(const CardData& card);
 // A tool tip that shows TEXT as it is, whatever markup it holds.
 QString plainToolTip(const QString& text);
 

@@ -3,6 +3,7 @@
 #include "i18n/Translate.h"
 #include "library/pages/CardDelegate.h"
 #include "library/pages/CardGrid.h"
+#include "library/pages/CardListModel.h"
 #include "library/pages/LibraryCards.h"
 #include "library/service/LibraryService.h"
 
@@ -14,8 +15,9 @@
 #include <QListView>
 #include <QPushButton>
 #include <QShortcut>
-#include <QStandardItemModel>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace CorvelaneVideo {
 
@@ -117,7 +119,7 @@ void LibraryView::buildControls()
     layout->addWidget(playlistBar);
 
     cardView = new CardGrid(this);
-    cardModel = new QStandardItemModel(this);
+    cardModel = new CardListModel(this);
     cardView->setModel(cardModel);
     cardView->setViewMode(QListView::IconMode);
     cardView->setResizeMode(QListView::Adjust);
@@ -196,28 +198,31 @@ void LibraryView::refresh()
 void LibraryView::fillLibraryPage()
 {
     const int sort = filterCode == 2 ? 2 : sortBox->currentData().toInt();
-    std::vector<LibraryItem> items = libraryService->queryItems(searchEdit->text().toStdString(), sort, filterCode);
-    if (itemLimit > 0 && static_cast<std::size_t>(itemLimit) < items.size())
-        items.resize(static_cast<std::size_t>(itemLimit));
+    auto items = std::make_shared<std::vector<LibraryItem>>(
+        libraryService->queryItems(searchEdit->text().toStdString(), sort, filterCode));
+    if (itemLimit > 0 && static_cast<std::size_t>(itemLimit) < items->size())
+        items->resize(static_cast<std::size_t>(itemLimit));
 
     const QString currentPath = cardView->currentIndex().data(PathRole).toString();
-    cardModel->clear();
-    int restore = -1;
-    for (const LibraryItem& item : items) {
-        QStandardItem* card = videoCard(item);
-        const QString picture = libraryService->thumbnailPathFor(item);
-        card->setData(QFileInfo::exists(picture) ? picture : QString(), ThumbnailRole);
-        card->setData(item.favorite, FavoriteRole);
-        const QString path = card->data(PathRole).toString();
-        card->setToolTip(plainToolTip(QStringLiteral("%1\n%2\n%3")
-                                          .arg(card->data(TitleRole).toString(), card->data(DetailRole).toString(), path)));
-        if (restore < 0 && !currentPath.isEmpty() && path == currentPath)
-            restore = cardModel->rowCount();
-        cardModel->appendRow(card);
-    }
+    cardModel->reset(
+        static_cast<int>(items->size()), [this, items](int row) { return libraryCard((*items)[row]); },
+        [items](int row) { return QString::fromStdString((*items)[row].path); });
+    const int restore = currentPath.isEmpty() ? -1 : cardModel->rowOfPath(currentPath);
     if (restore >= 0)
         setCurrentRow(restore);
     updateStatus();
+}
+
+CardData LibraryView::libraryCard(const LibraryItem& item) const
+{
+    CardData card = videoCardData(item);
+    const QString picture = libraryService->thumbnailPathFor(item);
+    card.setRole(ThumbnailRole, QFileInfo::exists(picture) ? picture : QString());
+    card.setRole(FavoriteRole, item.favorite);
+    card.toolTip = plainToolTip(QStringLiteral("%1\n%2\n%3")
+                                    .arg(card.role(TitleRole).toString(), card.role(DetailRole).toString(),
+                                         card.role(PathRole).toString()));
+    return card;
 }
 
 void LibraryView::setCurrentRow(int row)
@@ -272,19 +277,16 @@ QString LibraryView::foundSoFarText(const QString& separator) const
 
 void LibraryView::updateThumbnail(const QString& path)
 {
-    for (int row = 0; row < cardModel->rowCount(); ++row) {
-        QStandardItem* card = cardModel->item(row);
-        if (card->data(PathRole).toString() != path)
-            continue;
-        // The picture at that path was just written anew.
-        if (const auto item = libraryService->itemByPath(std::filesystem::path(path.toStdU16String()))) {
-            const QString picture = libraryService->thumbnailPathFor(*item);
-            cardDelegate->forgetPicture(picture);
-            card->setData(picture, ThumbnailRole);
-        }
-        cardView->update(card->index());
+    const int row = cardModel->rowOfPath(path);
+    if (row < 0)
         return;
+    // The picture at that path was just written anew.
+    if (const auto item = libraryService->itemByPath(std::filesystem::path(path.toStdU16String()))) {
+        const QString picture = libraryService->thumbnailPathFor(*item);
+        cardDelegate->forgetPicture(picture);
+        cardModel->setCardRole(row, ThumbnailRole, picture);
     }
+    cardView->update(cardModel->index(row, 0));
 }
 
 void LibraryView::activateIndex(const QModelIndex& index)

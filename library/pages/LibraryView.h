@@ -8,6 +8,7 @@
 #pragma once
 
 #include "library/database/LibraryItem.h"
+#include "library/playlists/PlaylistInfo.h"
 
 #include <QHash>
 #include <QStringList>
@@ -25,13 +26,14 @@ class QListView;
 class QMenu;
 class QModelIndex;
 class QPushButton;
-class QStandardItem;
-class QStandardItemModel;
 
 namespace CorvelaneVideo {
 
 class CardDelegate;
+class CardListModel;
 class LibraryService;
+struct CardData;
+struct PlaylistImport;
 
 class LibraryView : public QWidget {
     Q_OBJECT
@@ -86,7 +88,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // The library's items by library path, read in one query for a playlists refresh.
+    // The library's items by library path, read in one query for an export.
     using ItemsByPath = QHash<QString, LibraryItem>;
 
     void buildControls();
@@ -95,8 +97,9 @@ private:
     QPushButton* pageButton(const QString& text);
     void fillLibraryPage();
     void fillPlaylistsPage();
-    QStandardItem* entryCard(const std::string& path, const ItemsByPath& items);
-    QStandardItem* playlistCard(std::int64_t id, const std::string& name, const ItemsByPath& items);
+    CardData libraryCard(const LibraryItem& item) const;
+    CardData entryCard(const std::string& path) const;
+    CardData playlistCard(const PlaylistInfo& info) const;
     ItemsByPath itemsByPath();
     std::optional<QString> playlistName(std::int64_t id);
     void activateIndex(const QModelIndex& index);
@@ -111,7 +114,7 @@ private:
     QString askPlaylistName(const QString& title, const QString& text);
     // A playlist that could not be made under NAME: the name is taken, or the library refused.
     void playlistNotMade(const std::string& name, std::int64_t renamedId);
-    std::int64_t createImportedPlaylist(const QString& base);
+    void showImportedPlaylist(const PlaylistImport& imported);
 
     LibraryService* libraryService = nullptr;
     QLineEdit* searchEdit = nullptr;
@@ -125,7 +128,7 @@ private:
     QLabel* emptyLabel = nullptr;
     QListView* cardView = nullptr;
     CardDelegate* cardDelegate = nullptr;
-    QStandardItemModel* cardModel = nullptr;
+    CardListModel* cardModel = nullptr;
     std::int32_t filterCode = 0;
     std::int32_t itemLimit = 0;
     bool playlistsPage = false;

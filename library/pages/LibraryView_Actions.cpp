@@ -5,6 +5,7 @@
 #include "library/database/LibraryText.h"
 #include "library/pages/LibraryCards.h"
 #include "library/playlists/M3uFiles.h"
+#include "library/playlists/PlaylistImport.h"
 #include "library/service/LibraryService.h"
 #include "window/theme/ThemedDialogs.h"
 
@@ -14,7 +15,6 @@
 #include <QInputDialog>
 #include <QListView>
 #include <QMenu>
-#include <QStandardItemModel>
 #include <QUrl>
 
 #include <filesystem>
@@ -239,44 +239,32 @@ void LibraryView::importPlaylist()
                                                       translateUi(QStringLiteral("Playlists (*.m3u *.m3u8)")));
     if (file.isEmpty())
         return;
+    const QString base = QFileInfo(file).completeBaseName();
+    std::vector<std::string> names{base.toStdString()};
+    for (int n = 2; n <= 99; ++n)
+        names.push_back(QStringLiteral("%1 (%2)").arg(base, QString::number(n)).toStdString());
+    // A file of 100 000 lines is read and written away from the page, which answers meanwhile.
+    libraryService->importPlaylist(widePath(file), std::move(names), false, this,
+                                   [this](PlaylistImport imported) { showImportedPlaylist(imported); });
+}
+
+void LibraryView::showImportedPlaylist(const PlaylistImport& imported)
+{
     // The reader caps the file's size, so an oversized file reads as holding nothing.
-    const std::vector<std::string> paths = readM3u(widePath(file));
-    if (paths.empty()) {
+    if (imported.outcome == PlaylistImport::Outcome::NoEntries) {
         infoDialog(this, translateUi(QStringLiteral("Playlist")), translateUi(QStringLiteral("The file has no entries.")),
                    QString());
         return;
     }
-    const std::int64_t id = createImportedPlaylist(QFileInfo(file).completeBaseName());
-    if (id == 0)
-        return;
-    // A playlist without the file's entries would pass for an empty one.
-    LibraryDatabase& db = libraryService->database();
-    if (!db.addToPlaylist(id, paths)) {
-        db.deletePlaylist(id);
+    // A playlist the library refused is said; when every name is taken nothing is.
+    if (imported.outcome == PlaylistImport::Outcome::Refused)
         emit changeFailed();
-        refresh();
+    if (imported.outcome != PlaylistImport::Outcome::Imported)
         return;
-    }
-    openPlaylistId = id;
+    // The new playlist is opened where the import was asked for: on the playlists page.
+    if (playlistsPage)
+        openPlaylistId = imported.id;
     refresh();
-}
-
-// The first free name of BASE, "BASE (2)" … "BASE (99)"; 0 when all are taken (said nowhere)
-// or the library refused the playlist (said).
-std::int64_t LibraryView::createImportedPlaylist(const QString& base)
-{
-    LibraryDatabase& db = libraryService->database();
-    for (int n = 1; n <= 99; ++n) {
-        const std::string name =
-            (n == 1 ? base : QStringLiteral("%1 (%2)").arg(base, QString::number(n))).toStdString();
-        if (const std::int64_t id = db.createPlaylist(name); id != 0)
-            return id;
-        if (!name.empty() && db.playlistIdByName(name) == 0) {
-            emit changeFailed();
-            return 0;
-        }
-    }
-    return 0;
 }
 
 void LibraryView::addFolder()

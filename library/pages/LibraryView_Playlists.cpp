@@ -3,6 +3,7 @@
 #include "i18n/Translate.h"
 #include "library/database/LibraryPath.h"
 #include "library/database/LibraryText.h"
+#include "library/pages/CardListModel.h"
 #include "library/pages/LibraryCards.h"
 #include "library/pages/WrappingRow.h"
 #include "library/service/LibraryService.h"
@@ -10,9 +11,9 @@
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
-#include <QStandardItemModel>
 
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 namespace CorvelaneVideo {
@@ -72,51 +73,46 @@ std::optional<QString> LibraryView::playlistName(std::int64_t id)
     return std::nullopt;
 }
 
-QStandardItem* LibraryView::entryCard(const std::string& path, const ItemsByPath& items)
+CardData LibraryView::entryCard(const std::string& path) const
 {
     const QString text = QString::fromStdString(path);
-    const auto found = items.constFind(text);
-    QStandardItem* card = nullptr;
-    if (found != items.constEnd()) {
-        card = videoCard(*found);
-        card->setData(found->has_thumb ? libraryService->thumbnailPathFor(*found) : QString(), ThumbnailRole);
+    CardData card;
+    if (const std::optional<LibraryItem> item = libraryService->database().itemByKey(path)) {
+        card = videoCardData(*item);
+        card.setRole(ThumbnailRole, item->has_thumb ? libraryService->thumbnailPathFor(*item) : QString());
     } else {
         const std::filesystem::path file = pathFromLibraryPath(path);
         std::error_code error;
         const bool exists = std::filesystem::exists(std::filesystem::status(file, error));
-        card = new QStandardItem;
-        card->setData(text, PathRole);
-        card->setData(QString::fromStdString(titleFromFileName(file)), TitleRole);
-        card->setData(translateUi(exists ? QStringLiteral("not in the library") : QStringLiteral("file not found")),
-                      DetailRole);
+        card.setRole(PathRole, text);
+        card.setRole(TitleRole, QString::fromStdString(titleFromFileName(file)));
+        card.setRole(DetailRole,
+                     translateUi(exists ? QStringLiteral("not in the library") : QStringLiteral("file not found")));
     }
-    card->setToolTip(plainToolTip(text));
+    card.toolTip = plainToolTip(text);
     return card;
 }
 
-QStandardItem* LibraryView::playlistCard(std::int64_t id, const std::string& name, const ItemsByPath& items)
+CardData LibraryView::playlistCard(const PlaylistInfo& info) const
 {
-    const std::vector<std::string> entries = libraryService->database().playlistEntries(id);
-    double total = 0.0;
+    const PlaylistSummary summary = libraryService->database().playlistSummary(info.id);
     QString picture;
-    for (const std::string& entry : entries) {
-        const auto found = items.constFind(QString::fromStdString(entry));
-        if (found == items.constEnd())
-            continue;
-        total += found->duration;
-        if (picture.isEmpty() && found->has_thumb)
-            picture = libraryService->thumbnailPathFor(*found);
+    if (summary.pictureItem) {
+        if (const std::optional<LibraryItem> item = libraryService->database().itemByKey(*summary.pictureItem))
+            picture = libraryService->thumbnailPathFor(*item);
     }
-    auto* card = new QStandardItem;
-    card->setData(QString::fromStdString(name), TitleRole);
-    card->setData(durationBadge(total), BadgeRole);
-    card->setData(videoCountText(static_cast<int>(entries.size())), DetailRole);
-    card->setData(0.0, ProgressRole);
-    card->setData(picture, ThumbnailRole);
-    card->setData(static_cast<qlonglong>(id), PlaylistIdRole);
+    CardData card;
+    card.setRole(TitleRole, QString::fromStdString(info.name));
+    card.setRole(BadgeRole, durationBadge(summary.duration));
+    card.setRole(DetailRole, videoCountText(info.count));
+    card.setRole(ProgressRole, 0.0);
+    card.setRole(ThumbnailRole, picture);
+    card.setRole(PlaylistIdRole, static_cast<qlonglong>(info.id));
     return card;
 }
 
+// Only the cards in view are made (CardListModel): a playlist of 100 000 entries costs the
+// reading of its paths, and its card in the list one statement.
 void LibraryView::fillPlaylistsPage()
 {
     const bool open = openPlaylistId != 0;
@@ -126,20 +122,18 @@ void LibraryView::fillPlaylistsPage()
     importButton->setVisible(!open);
 
     const int remembered = cardView->currentIndex().isValid() ? cardView->currentIndex().row() : -1;
-    cardModel->clear();
     LibraryDatabase& db = libraryService->database();
     QString emptyText;
     if (open) {
-        const std::vector<std::string> entries = db.playlistEntries(openPlaylistId);
-        const ItemsByPath items = entries.empty() ? ItemsByPath() : itemsByPath();
-        for (const std::string& entry : entries)
-            cardModel->appendRow(entryCard(entry, items));
+        auto entries = std::make_shared<const std::vector<std::string>>(db.playlistEntries(openPlaylistId));
+        cardModel->reset(
+            static_cast<int>(entries->size()), [this, entries](int row) { return entryCard((*entries)[row]); },
+            [entries](int row) { return QString::fromStdString((*entries)[row]); });
         emptyText = QStringLiteral("The playlist is empty.\nAdd videos with the right mouse button on a card in the library.");
     } else {
-        const std::vector<PlaylistInfo> lists = db.playlists();
-        const ItemsByPath items = lists.empty() ? ItemsByPath() : itemsByPath();
-        for (const PlaylistInfo& info : lists)
-            cardModel->appendRow(playlistCard(info.id, info.name, items));
+        auto lists = std::make_shared<const std::vector<PlaylistInfo>>(db.playlists());
+        cardModel->reset(static_cast<int>(lists->size()), [this, lists](int row) { return playlistCard((*lists)[row]); },
+                         nullptr);
         emptyText = QStringLiteral(
             "No playlists yet.\nPress “New playlist…” or add videos with the right mouse button on a card in the library.");
     }

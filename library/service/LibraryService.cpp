@@ -121,6 +121,45 @@ std::vector<LibraryItem> LibraryService::queryItems(const std::string& search, i
     return db.queryItems(search, sort, filter);
 }
 
+void LibraryService::importPlaylist(const std::filesystem::path& file, std::vector<std::string> names,
+                                    bool findPlayable, QObject* context, std::function<void(PlaylistImport)> done)
+{
+    PlaylistImportJob job{file, std::move(names), findPlayable};
+    runJob<PlaylistImport>([job = std::move(job)](LibraryDatabase& own) { return CorvelaneVideo::importPlaylist(own, job); },
+                           context, std::move(done));
+}
+
+LibraryDatabase& LibraryService::jobDatabase()
+{
+    // Opened at the first job, and again after a failure (the file may be back); never before
+    // open named the file, as an empty name would give a database of the job's own.
+    if (!jobDb.isOpen() && !databasePath.empty()) {
+        std::string error;
+        jobDb.open(databasePath, error);
+    }
+    return jobDb;
+}
+
+void LibraryService::postResult(std::function<void()> deliver)
+{
+    std::lock_guard lock(resultsMutex);
+    results.push_back(std::move(deliver));
+    QMetaObject::invokeMethod(this, "runOneResult", Qt::QueuedConnection);
+}
+
+void LibraryService::runOneResult()
+{
+    std::function<void()> deliver;
+    {
+        std::lock_guard lock(resultsMutex);
+        if (results.empty())
+            return;
+        deliver = std::move(results.front());
+        results.pop_front();
+    }
+    deliver();
+}
+
 QString LibraryService::cacheFilePathFor(const LibraryItem& item) const
 {
     return dataFolder + QStringLiteral("/thumbs/") + thumbnailFileName(item);

@@ -2,21 +2,31 @@
 // LibraryDatabase and one background thread that scans the watched folders and then grabs
 // missing thumbnails. Every member and signal belongs to the GUI thread; the scan thread uses
 // only its own database, the paths set by open and the stop flag, and reports back through
-// queued functors that carry its generation (older generations are dropped).
-//   LibraryService.cpp             opening, forwarders, images, scan start and completions
+// the service's inbox of results (below) with its generation (older generations are dropped).
+// Work of the GUI thread that reads files or the whole library (playlist imports, the window's
+// previous and next files) runs on a job thread of the service's own (SerialJobs), one job after
+// another, through a library connection that thread alone uses; each result waits in the
+// service's inbox under a mutex until a queued call runs it on the GUI thread.
+//   LibraryService.cpp             opening, forwarders, images, scan start and completions, jobs
 //   LibraryService_ScanThread.cpp  the scan thread's two phases
 #pragma once
 
 #include "library/database/LibraryDatabase.h"
+#include "library/playlists/PlaylistImport.h"
 #include "library/scan/ScanResult.h"
+#include "library/service/SerialJobs.h"
 
 #include <QMetaType>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -40,6 +50,18 @@ public:
     std::vector<LibraryItem> queryItems(const std::string& search, int sort, int filter);
 
     LibraryDatabase& database() { return db; }
+
+    // Runs WORK on the job thread after the jobs asked for before it, with the job thread's
+    // library connection (not open when the library cannot be opened); DONE gets WORK's result on
+    // the GUI thread unless CONTEXT is gone by then.
+    template <typename Result>
+    void runJob(std::function<Result(LibraryDatabase& db)> work, QObject* context,
+                std::function<void(Result)> done);
+
+    // Reads the playlist FILE and makes a playlist of its entries under the first of NAMES not
+    // taken (PlaylistImportJob), as a job; DONE gets the result.
+    void importPlaylist(const std::filesystem::path& file, std::vector<std::string> names, bool findPlayable,
+                        QObject* context, std::function<void(PlaylistImport)> done);
     bool isScanning() const { return running; }
     // The videos the running scan has found so far (0 before its first report and when idle).
     std::int32_t videosFoundSoFar() const { return running ? foundSoFar : 0; }
@@ -68,6 +90,13 @@ private:
     void scanProgressed(std::int32_t found, std::int32_t generation);
     void thumbnailCompleted(QString path, std::int32_t generation);
     QString cacheFilePathFor(const LibraryItem& item) const;
+    // The job thread's connection. Job thread only.
+    LibraryDatabase& jobDatabase();
+    // Any thread: queues DELIVER for the GUI thread.
+    void postResult(std::function<void()> deliver);
+    // GUI thread: runs the oldest waiting result. Invoked by name, so the queued call is made
+    // and read inside Qt alone and carries nothing of ours across threads.
+    Q_INVOKABLE void runOneResult();
 
     LibraryDatabase db;
     QString dataFolder;
@@ -78,7 +107,28 @@ private:
     bool rescanPending = false;
     std::int32_t foundSoFar = 0;
     std::int32_t generation = 0;
+    // The job thread's own; closed after the thread is joined.
+    LibraryDatabase jobDb;
+    // Results of jobs on their way to the GUI thread. The queued call that wakes the GUI thread
+    // carries none of them, so every hand-over goes through this mutex (and a sanitizer sees it).
+    std::mutex resultsMutex;
+    std::deque<std::function<void()>> results;
+    // Last, so that it goes first: its jobs end before the rest of the service does.
+    SerialJobs jobs;
 };
+
+template <typename Result>
+void LibraryService::runJob(std::function<Result(LibraryDatabase& db)> work, QObject* context,
+                            std::function<void(Result)> done)
+{
+    jobs.run([this, work = std::move(work), guard = QPointer<QObject>(context), done = std::move(done)]() mutable {
+        Result result = work(jobDatabase());
+        postResult([guard = std::move(guard), done = std::move(done), result = std::move(result)]() mutable {
+            if (guard)
+                done(std::move(result));
+        });
+    });
+}
 
 }  // namespace CorvelaneVideo
 

@@ -48,9 +48,7 @@ void LibraryService::scanThreadMain(std::int32_t scanGeneration)
     const bool writable = own.open(databasePath, error) && !own.isReadOnly();
     if (writable) {
         ScanProgress progress([this, scanGeneration](std::int32_t found) {
-            QMetaObject::invokeMethod(
-                this, [this, found, scanGeneration] { scanProgressed(found, scanGeneration); },
-                Qt::QueuedConnection);
+            postResult([this, found, scanGeneration] { scanProgressed(found, scanGeneration); });
         });
         for (const std::filesystem::path& folder : own.folders()) {
             if (stopFlag.load())
@@ -59,8 +57,7 @@ void LibraryService::scanThreadMain(std::int32_t scanGeneration)
                                [&](const ScanResult& soFar) { progress.update(sums.found() + soFar.found()); });
         }
     }
-    QMetaObject::invokeMethod(
-        this, [this, sums, scanGeneration] { scanCompleted(sums, scanGeneration); }, Qt::QueuedConnection);
+    postResult([this, sums, scanGeneration] { scanCompleted(sums, scanGeneration); });
     if (writable && own.open(databasePath, error))
         grabMissingThumbnails(own, scanGeneration);
     own.close();
@@ -81,8 +78,7 @@ void LibraryService::grabMissingThumbnails(LibraryDatabase& own, std::int32_t sc
             continue;
         own.setHasThumb(video, true);
         const QString path = QString::fromStdString(item.path);
-        QMetaObject::invokeMethod(
-            this, [this, path, scanGeneration] { thumbnailCompleted(path, scanGeneration); }, Qt::QueuedConnection);
+        postResult([this, path, scanGeneration] { thumbnailCompleted(path, scanGeneration); });
     }
 }
 

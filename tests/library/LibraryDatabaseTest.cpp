@@ -3,9 +3,13 @@
 #include "tests/library/LibraryTestKit.h"
 
 #include "library/database/LibraryPath.h"
+#include "library/database/LibraryText.h"
 #include "library/database/TestSeam.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -285,6 +289,66 @@ TEST_F(LibraryDatabaseTest, QueriesFilterSearchAndSortStably)
     EXPECT_EQ(titles(db.queryItems("ÉTÉ", 0, 0)), (std::vector<std::string>{"L'été indien"}));
     EXPECT_EQ(titles(db.queryItems("AB", 0, 0)), (std::vector<std::string>{"abc", "abcd"}));
     EXPECT_EQ(titles(db.queryItems("sAmE", 0, 0)), (std::vector<std::string>{"Same", "same"}));
+}
+
+// Every sort against the stable sort of its key over the unsorted query, on titles that share long
+// prefixes, differ only past sixteen bytes or in letter case, end in a lone lead byte or hold a
+// NUL, and numbers with many ties.
+TEST_F(LibraryDatabaseTest, EverySortIsTheStableSortOfItsKey)
+{
+    openLibrary(db);
+    const std::vector<std::string> pieces = {"", "a", "A", "ab", "Ab", "abc", "B", "z", "Series S01E0",
+                                             "Series S01E01 The", "É", "é", "Ж", "ж", "×", "ÿ", "\xC3",
+                                             std::string("ab\0", 3), std::string("\0", 1), " ", "0", "10", "9"};
+    std::uint32_t seed = 12345;
+    const auto next = [&](std::uint32_t bound) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % bound;
+    };
+    rawExec("BEGIN");
+    for (int i = 0; i < 800; ++i) {
+        std::string title;
+        for (std::uint32_t n = next(4); n > 0; --n)
+            title += pieces[next(static_cast<std::uint32_t>(pieces.size()))];
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_prepare_v2(rawConnection(),
+                           "INSERT INTO items(path, title, size, added, last_played, duration, last_position, "
+                           "favorite) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
+                           -1, &insert, nullptr);
+        const std::string path = "/v/" + std::to_string(i) + ".mkv";
+        sqlite3_bind_text(insert, 1, path.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 2, title.data(), static_cast<int>(title.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(insert, 3, next(5));
+        sqlite3_bind_int64(insert, 4, next(7));
+        sqlite3_bind_int64(insert, 5, next(3));
+        sqlite3_bind_double(insert, 6, next(4) * 50.0);
+        sqlite3_bind_double(insert, 7, next(3) * 20.0);
+        sqlite3_bind_int64(insert, 8, next(2));
+        EXPECT_EQ(sqlite3_step(insert), SQLITE_DONE);
+        sqlite3_finalize(insert);
+    }
+    rawExec("COMMIT");
+
+    using Key = std::function<bool(const LibraryItem&, const LibraryItem&)>;
+    const std::vector<Key> keys = {
+        [](const LibraryItem& a, const LibraryItem& b) { return foldCase(a.title) < foldCase(b.title); },
+        [](const LibraryItem& a, const LibraryItem& b) { return a.added > b.added; },
+        [](const LibraryItem& a, const LibraryItem& b) { return a.last_played > b.last_played; },
+        [](const LibraryItem& a, const LibraryItem& b) { return a.duration > b.duration; },
+        [](const LibraryItem& a, const LibraryItem& b) { return a.size > b.size; },
+    };
+    for (const std::string search : {"", "a", "É", "s01"}) {
+        for (int filter = 0; filter <= 3; ++filter) {
+            const std::vector<LibraryItem> unsorted = db.queryItems(search, 99, filter);
+            ASSERT_FALSE(unsorted.empty()) << search << " " << filter;
+            for (int sort = 0; sort < 5; ++sort) {
+                std::vector<LibraryItem> expected = unsorted;
+                std::stable_sort(expected.begin(), expected.end(), keys[static_cast<std::size_t>(sort)]);
+                EXPECT_EQ(pathsOf(db.queryItems(search, sort, filter)), pathsOf(expected))
+                    << "sort " << sort << ", filter " << filter << ", search " << search;
+            }
+        }
+    }
 }
 
 // Letter case is this system's: here /v/FILM.mkv is another file, which stays in its playlist.

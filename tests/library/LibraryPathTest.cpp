@@ -138,6 +138,50 @@ TEST(CaseFolding, FoldsAsciiCyrillicAndLatin1CapitalsOnly)
     EXPECT_EQ(foldCase("αβ").find(foldCase("ΑΒ")), std::string::npos);
 }
 
+// The folding walked byte by byte as its rule reads, against foldCase, which folds runs of eight
+// ASCII bytes at once: every ASCII byte at every place of a run, and two-byte letters across the
+// runs' edges.
+std::string foldedByteByByte(std::string_view text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char byte = static_cast<unsigned char>(text[i]);
+        if (byte >= 'A' && byte <= 'Z') {
+            out += static_cast<char>(byte + 0x20);
+        } else if (byte >= 0xC0 && byte <= 0xDF && i + 1 < text.size()) {
+            const unsigned char next = static_cast<unsigned char>(text[++i]);
+            const char32_t c = (char32_t(byte & 0x1F) << 6) | (next & 0x3F);
+            const char32_t folded = (c >= 0x410 && c <= 0x42F)                 ? c + 0x20
+                                    : (c >= 0x400 && c <= 0x40F)               ? c + 0x50
+                                    : (c >= 0xC0 && c <= 0xDE && c != 0xD7) ? c + 0x20
+                                                                               : c;
+            out += static_cast<char>(folded == c ? byte : 0xC0 | (folded >> 6));
+            out += static_cast<char>(folded == c ? next : 0x80 | (folded & 0x3F));
+        } else {
+            out += static_cast<char>(byte);
+        }
+    }
+    return out;
+}
+
+TEST(CaseFolding, RunsOfAsciiFoldAsSingleBytes)
+{
+    for (std::size_t length = 1; length <= 20; ++length) {
+        for (std::size_t at = 0; at < length; ++at) {
+            for (int byte = 0; byte < 0x80; ++byte) {
+                std::string text(length, 'q');
+                text[at] = static_cast<char>(byte);
+                ASSERT_EQ(foldCase(text), foldedByteByByte(text)) << length << " " << at << " " << byte;
+            }
+            for (const char* letter : {"É", "Ж", "×", "\xC3", "😀"}) {
+                std::string text(length, 'Q');
+                text.replace(at, 1, letter);
+                ASSERT_EQ(foldCase(text), foldedByteByByte(text)) << length << " " << at << " " << letter;
+            }
+        }
+    }
+}
+
 TEST(VideoFiles, KnowTheirExtensionsInAnyAsciiCase)
 {
     for (const char* video : {"/v/A.MKV", "/v/a.Mp4", "/v/b.mk3d", "/v/c.dvr-ms", "/v/d.y4m", "/v/e.264"})

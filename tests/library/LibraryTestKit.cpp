@@ -53,7 +53,10 @@ const std::set<std::string>& librarySql()
         "SELECT p.id, p.name, p.created, (SELECT COUNT(*) FROM playlist_items i WHERE i.playlist_id = p.id) "
         "FROM playlists p ORDER BY p.id",
         "SELECT path FROM playlist_items WHERE playlist_id = ?1 ORDER BY position",
+        "SELECT i.duration, i.has_thumb, i.path FROM playlist_items e JOIN items i ON i.path = e.path WHERE "
+        "e.playlist_id = ?1 ORDER BY e.position",
         "BEGIN",
+        "BEGIN IMMEDIATE",
         "INSERT INTO playlist_items(playlist_id, position, path) VALUES(?1, ?2, ?3)",
         "COMMIT",
         "ROLLBACK",

@@ -63,6 +63,62 @@ TEST_F(Playlists, AddingSkipsDuplicatesAndEmptyPathsExactly)
     EXPECT_TRUE(db.playlistEntries(9999).empty());
 }
 
+// The card's figures come from the entries that are library items by their exact path, each
+// entry once in playlist order: a second entry of one file counts twice, another letter case not.
+TEST_F(Playlists, ASummaryCountsTheEntriesThatAreItems)
+{
+    openLibrary(db);
+    const auto item = [&](const std::string& path, double duration, bool thumb) {
+        LibraryItem made = CorvelaneTest::itemAt(path);
+        made.duration = duration;
+        ASSERT_TRUE(db.upsertItem(made));
+        ASSERT_TRUE(db.setHasThumb(path, thumb));
+    };
+    item("/v/a.mkv", 10.25, false);
+    item("/v/b.mkv", 2.5, true);
+    item("/v/c.mkv", 100, true);
+    const std::int64_t id = db.createPlaylist("p");
+    ASSERT_TRUE(db.replacePlaylistEntries(id, {"/v/a.mkv", "/v/x.mkv", "/v/c.mkv", "/v/a.mkv", "/v/B.mkv", "/v/b.mkv"}));
+    const PlaylistSummary summary = db.playlistSummary(id);
+    EXPECT_EQ(summary.duration, 10.25 + 100 + 10.25 + 2.5);
+    EXPECT_EQ(summary.pictureItem, std::optional<std::string>("/v/c.mkv"));
+
+    EXPECT_EQ(db.playlistSummary(id + 1).duration, 0.0);
+    EXPECT_FALSE(db.playlistSummary(id + 1).pictureItem.has_value());
+    const std::int64_t outside = db.createPlaylist("outside");
+    ASSERT_TRUE(db.replacePlaylistEntries(outside, {"/v/x.mkv", "/v/A.mkv"}));
+    EXPECT_EQ(db.playlistSummary(outside).duration, 0.0);
+    EXPECT_FALSE(db.playlistSummary(outside).pictureItem.has_value());
+    EXPECT_TRUE(db.itemByKey("/v/b.mkv").has_value());
+    EXPECT_FALSE(db.itemByKey("/v/./b.mkv").has_value()) << "a key is taken as it is given";
+}
+
+// An imported playlist is made in one transaction: under the first free name, with the entries
+// as adding them would keep them; when every name is taken, or an entry is refused, nothing stays.
+TEST_F(Playlists, AFilledPlaylistAppearsWholeOrNotAtAll)
+{
+    openLibrary(db);
+    ASSERT_NE(db.createPlaylist("Mix"), 0);
+    const LibraryDatabase::NewPlaylist made = db.createFilledPlaylist({"", "MIX", "Mix (2)"}, {"A", "", "B", "A", "a"});
+    ASSERT_NE(made.id, 0);
+    EXPECT_EQ(made.entries, (Entries{"A", "B", "a"}));
+    EXPECT_EQ(db.playlistEntries(made.id), (Entries{"A", "B", "a"}));
+    EXPECT_EQ(db.playlists().back().name, "Mix (2)");
+
+    const LibraryDatabase::NewPlaylist taken = db.createFilledPlaylist({"mix", "mix (2)"}, {"C"});
+    EXPECT_EQ(taken.id, 0);
+    EXPECT_TRUE(taken.namesTaken);
+
+    rawExec("CREATE TRIGGER second BEFORE INSERT ON playlist_items WHEN NEW.position = 1 "
+            "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    const LibraryDatabase::NewPlaylist refused = db.createFilledPlaylist({"Other"}, {"x", "y"});
+    EXPECT_EQ(refused.id, 0);
+    EXPECT_FALSE(refused.namesTaken);
+    rawExec("DROP TRIGGER second");
+    EXPECT_EQ(db.playlists().size(), 2u) << "no empty playlist is left behind";
+    EXPECT_EQ(rawInteger("SELECT count(*) FROM playlist_items"), 3);
+}
+
 struct MoveCase {
     int from;
     int to;

@@ -18,6 +18,7 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <fstream>
 
@@ -337,7 +338,9 @@ TEST_F(PlaylistsPage, ExportThenImportRoundTripsTheEntries)
     for (const char* name : {"trip", "trip (2)"}) {
         chooseFile(file);
         button("Import…")->click();
-        EXPECT_EQ(status()->text(), QString::fromLatin1(name) + QStringLiteral(" · 2 videos"));
+        const QString shown = QString::fromLatin1(name) + QStringLiteral(" · 2 videos");
+        EXPECT_TRUE(CorvelaneTest::waitUntil([&] { return status()->text() == shown; }, 10000))
+            << status()->text().toStdString();
         button("← Playlists")->click();
     }
     const std::vector<PlaylistInfo> lists = db().playlists();
@@ -359,6 +362,7 @@ TEST_F(PlaylistsPage, ImportOfAnOversizedFileSaysItHasNoEntries)
     QString message;
     chooseFile(file, &message);
     button("Import…")->click();
+    EXPECT_TRUE(CorvelaneTest::waitUntil([&] { return !message.isEmpty(); }, 10000));
     EXPECT_TRUE(message.contains(QStringLiteral("The file has no entries."))) << message.toStdString();
     EXPECT_TRUE(db().playlists().empty());
 }
@@ -530,3 +534,37 @@ TEST_F(PlaylistsPage, ThePlaylistBarWrapsRatherThanCutItsButtons)
             EXPECT_GT(bar->height(), oneRow) << width;
     }
 }
+
+// The file is read and written away from the page: while the library file is held by another
+// writer the import waits, and the page goes on answering (a timer fires, the page is still the
+// list); once it is let go the playlist opens with every line of the file.
+TEST_F(PlaylistsPage, ABigImportLeavesThePageAnswering)
+{
+    const auto file = dir / "big.m3u";
+    {
+        std::ofstream out(file);
+        for (int i = 0; i < 100000; ++i)
+            out << "/videos/clip " << i << ".mkv\n";
+    }
+    view->setMode(LibraryView::Playlists);
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open((dir / "data" / "library.db").string().c_str(), &writer), SQLITE_OK);
+    // Its commit may wait for a moment while the import opens its own connection.
+    sqlite3_busy_timeout(writer, 10000);
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    chooseFile(file);
+    button("Import…")->click();
+    bool fired = false;
+    QTimer::singleShot(0, [&] { fired = true; });
+    EXPECT_TRUE(CorvelaneTest::waitUntil([&] { return fired; }, 2000));
+    EXPECT_EQ(status()->text(), QStringLiteral("0 playlists")) << "nothing shown before the import is written";
+    EXPECT_FALSE(button("Import…")->isHidden()) << "still the list of playlists";
+    EXPECT_EQ(sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(writer);
+    EXPECT_TRUE(CorvelaneTest::waitUntil(
+        [&] { return status()->text() == QStringLiteral("big · 100000 videos"); }, 20000))
+        << status()->text().toStdString();
+    EXPECT_EQ(rows(), 100000);
+    EXPECT_EQ(card(99999).data(PathRole).toString(), QStringLiteral("/videos/clip 99999.mkv"));
+}
+

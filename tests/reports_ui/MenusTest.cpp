@@ -435,7 +435,8 @@ TEST_F(Menus, HardwareDecodingEntryTogglesWithItsToolTip)
 }
 
 // Adding the open file to the playlist being played makes it the queue's last entry: the entry
-// before it is now reachable, and the control bar says so at once.
+// before it is now reachable, and the control bar says so once the library's job thread has
+// walked the queue again.
 TEST_F(Menus, AddingTheOpenFileToThePlayedPlaylistUpdatesTheNeighbours)
 {
     const std::filesystem::path folder = CorvelaneTest::windowTestRoot() / "played-playlist";
@@ -481,7 +482,7 @@ TEST_F(Menus, AddingTheOpenFileToThePlayedPlaylistUpdatesTheNeighbours)
     ASSERT_TRUE(playlists.texts.contains(QStringLiteral("Played now")));
     EXPECT_EQ(window->banner->text(), QStringLiteral("Added to the playlist"));
     EXPECT_EQ(window->playQueue.size(), 2u);
-    EXPECT_TRUE(previous->isEnabled());
+    EXPECT_TRUE(CorvelaneTest::waitUntil([&] { return previous->isEnabled(); }, 10000));
     EXPECT_EQ(previous->toolTip(), QStringLiteral("Previous file in the folder (PgUp)"));
     std::filesystem::remove_all(folder);
 }

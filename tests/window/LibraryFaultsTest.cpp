@@ -188,8 +188,10 @@ TEST_F(LibraryWindow, AnImportTheLibraryRefusesLeavesNoEmptyPlaylistAndSaysSo)
     const fs::path list = dataFolderPath() / "outing.m3u8";
     std::ofstream(list) << "/films/film 100.mkv\n/films/film 101.mkv\n";
     makeWindow();
-    EXPECT_FALSE(window->openFile(QString::fromStdString(list.string())));
-    EXPECT_EQ(bannerText(), kNotChanged);
+    // The import is asked for at once; what it came to shows when it is done.
+    EXPECT_TRUE(window->openFile(QString::fromStdString(list.string())));
+    EXPECT_TRUE(CorvelaneTest::waitUntil([&] { return bannerText() == kNotChanged; }, 10000))
+        << bannerText().toStdString();
     EXPECT_TRUE(window->library->database().playlists().empty());
     fs::remove(list);
 }

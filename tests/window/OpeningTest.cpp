@@ -6,7 +6,9 @@
 #include "library/pages/LibraryView.h"
 #include "library/pages/WelcomeView.h"
 #include "library/service/LibraryService.h"
+#include "platform/sysinfo/ProcessHeap.h"
 #include "platform/text/Paths.h"
+#include "window/controls/ControlBar.h"
 #include "window/main/MainWindow.h"
 #include "window/main/NaturalOrder.h"
 
@@ -14,12 +16,16 @@
 #include <QLocale>
 #include <QSettings>
 #include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <atomic>
 #include <fstream>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -100,13 +106,108 @@ TEST_F(Opening, PlaylistFilesAreKnownByTheirEndingInAnyCase)
 
     const fs::path list = textFile("MOVIE.M3U8", "#EXTM3U\n" + clip("one.mkv").string() + "\n");
     EXPECT_TRUE(window->openFile(q(list)));
+    ASSERT_TRUE(CorvelaneTest::waitUntil([&] { return window->currentPath == (folder / "one.mkv").wstring(); }, 10000));
     EXPECT_EQ(playlistNames(), std::vector<std::string>{"MOVIE"});
-    EXPECT_EQ(window->currentPath, (folder / "one.mkv").wstring());
     EXPECT_EQ(window->playQueue.size(), 1u);
 
-    EXPECT_FALSE(window->openFile(q(textFile("a.M3u", "#EXTM3U\n"))));
-    EXPECT_EQ(bannerText(), "The playlist “a.M3u” has no entries.");
+    // The import is asked for at once; what it came to shows when it is done.
+    EXPECT_TRUE(window->openFile(q(textFile("a.M3u", "#EXTM3U\n"))));
+    EXPECT_TRUE(CorvelaneTest::waitUntil([&] { return bannerText() == "The playlist “a.M3u” has no entries."; }, 10000))
+        << bannerText().toStdString();
     EXPECT_EQ(playlistNames().size(), 1u);
+}
+
+// Going through a folder file by file: each playback goes with the next open, its threads and
+// file handles with it, and the heap is compacted at each open.
+TEST_F(Opening, FilesOpenedOneAfterAnotherLeaveNoThreadOrHandleBehind)
+{
+    const auto handles = [] {
+        int n = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd"))
+            ++n;
+        return n;
+    };
+    const auto openAndPlay = [&](int i) {
+        ASSERT_TRUE(window->openFile(q(clip("walk " + std::to_string(i) + ".mkv"))));
+        EXPECT_TRUE(CorvelaneTest::waitUntil([&] { return window->controller->position() > 0.2; }, 5000));
+    };
+    for (int i = 0; i < 3; ++i)
+        openAndPlay(i);
+    const int threads = CorvelaneTest::threadCount();
+    const int files = handles();
+    const int compactions = platform::seam::heapCompactions();
+    for (int i = 3; i < 10; ++i)
+        openAndPlay(i);
+    EXPECT_LE(CorvelaneTest::threadCount(), threads);
+    EXPECT_LE(handles(), files);
+    EXPECT_EQ(platform::seam::heapCompactions(), compactions + 7);
+}
+
+// The previous and next files are looked for on the library's job thread: with that thread held,
+// a playlist plays and the window answers, the buttons waiting for the walk; once let go, the
+// walk over 2000 missing entries finds the next file.
+TEST_F(Opening, TheNeighbourWalkLeavesTheWindowAnswering)
+{
+    const fs::path first = clip("first.mkv");
+    const fs::path last = clip("last.mkv");
+    std::vector<std::string> entries{libraryPath(first)};
+    for (int i = 0; i < 2000; ++i)
+        entries.push_back(libraryPath(folder / ("gone " + std::to_string(i) + ".mkv")));
+    entries.push_back(libraryPath(last));
+    const std::int64_t id = database().createPlaylist("Long");
+    ASSERT_TRUE(database().replacePlaylistEntries(id, entries));
+    QToolButton* next = nullptr;
+    QToolButton* previous = nullptr;
+    for (QToolButton* button : window->controlBar->findChildren<QToolButton*>()) {
+        if (button->accessibleName() == "Next (comes with the playlist)")
+            next = button;
+        if (button->accessibleName() == "Previous (comes with the playlist)")
+            previous = button;
+    }
+    ASSERT_TRUE(next && previous);
+
+    std::promise<void> release;
+    std::shared_future<void> held = release.get_future().share();
+    window->library->runJob<int>([held](LibraryDatabase&) { held.wait(); return 0; }, window.get(), [](int) {});
+    ASSERT_TRUE(window->playPlaylist(id, 0));
+    bool fired = false;
+    QTimer::singleShot(0, [&] { fired = true; });
+    EXPECT_TRUE(CorvelaneTest::waitUntil([&] { return fired; }, 2000));
+    EXPECT_FALSE(next->isEnabled()) << "the walk waits behind the held job";
+    release.set_value();
+    EXPECT_TRUE(CorvelaneTest::waitUntil([&] { return next->isEnabled(); }, 10000));
+    EXPECT_FALSE(previous->isEnabled());
+    EXPECT_EQ(window->neighbourFile(+1), platform::pathToWide(last));
+}
+
+// A playlist file is read and written away from the window: while another writer holds the
+// library file the import waits, and the window answers (a timer fires, nothing has changed);
+// once the file is let go the playlist plays from its first file on disk.
+TEST_F(Opening, AnImportLeavesTheWindowAnswering)
+{
+    const fs::path playing = clip("b.mkv");
+    std::string text;
+    for (int i = 0; i < 100000; ++i)
+        text += (folder / ("missing " + std::to_string(i) + ".mkv")).string() + "\n";
+    text += playing.string() + "\n";
+    const fs::path list = textFile("Big.m3u", text);
+
+    sqlite3* writer = nullptr;
+    const fs::path library = fs::path(qEnvironmentVariable("CORVELANE_DATA_DIR").toStdString()) / "library.db";
+    ASSERT_EQ(sqlite3_open(library.string().c_str(), &writer), SQLITE_OK);
+    // Its commit may wait for a moment while the import opens its own connection.
+    sqlite3_busy_timeout(writer, 10000);
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_TRUE(window->openFile(q(list)));
+    bool fired = false;
+    QTimer::singleShot(0, [&] { fired = true; });
+    EXPECT_TRUE(CorvelaneTest::waitUntil([&] { return fired; }, 2000));
+    EXPECT_TRUE(window->currentPath.empty());
+    EXPECT_EQ(sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(writer);
+    ASSERT_TRUE(CorvelaneTest::waitUntil([&] { return window->currentPath == playing.wstring(); }, 20000));
+    EXPECT_EQ(playlistNames(), std::vector<std::string>{"Big"});
+    EXPECT_EQ(window->playQueue.size(), 100001u);
 }
 
 TEST_F(Opening, ImportingOneFileTwiceNumbersTheSecondPlaylist)
@@ -114,6 +215,7 @@ TEST_F(Opening, ImportingOneFileTwiceNumbersTheSecondPlaylist)
     const fs::path list = textFile("Mix.m3u", clip("a.mkv").string() + "\n");
     EXPECT_TRUE(window->importPlaylistFile(q(list)));
     EXPECT_TRUE(window->importPlaylistFile(q(list)));
+    EXPECT_TRUE(CorvelaneTest::waitUntil([&] { return playlistNames().size() == 2; }, 10000));
     std::vector<std::string> names = playlistNames();
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"Mix", "Mix (2)"}));
@@ -293,4 +395,8 @@ TEST_F(Opening, NamesOutsideAsciiOpenAndFindTheirNeighbours)
 
     const fs::path list = textFile(reinterpret_cast<const char*>(u8"liste été.m3u"), second.string() + "\n");
     EXPECT_TRUE(window->importPlaylistFile(QString::fromStdString(list.string())));
+    EXPECT_TRUE(CorvelaneTest::waitUntil([&] { return window->playQueue.size() == 1; }, 10000));
+    EXPECT_EQ(playlistNames().back(), reinterpret_cast<const char*>(u8"liste été"));
+    EXPECT_EQ(window->playQueue, std::vector<std::string>{libraryPath(second)});
+    EXPECT_EQ(window->currentPath, platform::pathToWide(second));
 }

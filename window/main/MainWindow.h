@@ -74,6 +74,7 @@ class LibraryService;
 class LibraryView;
 class MultiViewWindow;
 class PlayHistory;
+struct PlaylistImport;
 class PreviewPopup;
 class SoundPanel;
 class SourceDetails;
@@ -245,6 +246,8 @@ public:
     bool alwaysOnTop = false;
     std::vector<std::string> playQueue;
     std::int64_t playQueuePlaylist = 0;
+    // Counts the neighbour walks asked for; a walk's answer is taken only while it is the last.
+    int neighbourRequests = 0;
     std::int32_t seekStep = 5;
     QTimer overlayTimer;
     TimelinePreviews* timelinePreviews = nullptr;
@@ -324,6 +327,10 @@ private:
 
     // Opening (MainWindow_Opening.cpp).
     void takeHandOff(const QString& path);
+    // What an import asked for by importPlaylistFile came to.
+    void playImported(const QString& fileName, PlaylistImport& imported);
+    // Plays PATHS as the queue of the playlist from its entry FIRST (-1: none on disk).
+    bool playFromQueue(qint64 playlistId, std::vector<std::string> paths, int first);
     // The window as it is with nothing open: after an open that tore the old file down.
     void showNoFile();
     // A play request from a page; a repeat of the same path within the double-click interval

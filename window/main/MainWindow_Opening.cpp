@@ -7,9 +7,10 @@
 #include "library/database/LibraryPath.h"
 #include "library/history/PlayHistory.h"
 #include "library/pages/LibraryView.h"
-#include "library/playlists/M3uFiles.h"
+#include "library/playlists/PlaylistImport.h"
 #include "library/service/LibraryService.h"
 #include "library/pages/WelcomeView.h"
+#include "platform/sysinfo/ProcessHeap.h"
 #include "platform/text/Paths.h"
 #include "platform/trace/StartupTrace.h"
 #include "render/widget/VideoRenderer.h"
@@ -31,19 +32,10 @@
 #include <QStackedWidget>
 
 #include <filesystem>
-#include <system_error>
 
 namespace CorvelaneVideo {
 
 namespace {
-
-// Any kind of entry counts; a path whose status cannot be read counts as missing.
-bool existsOnDisk(const std::filesystem::path& path)
-{
-    std::error_code error;
-    const auto status = std::filesystem::symlink_status(path, error);
-    return !error && status.type() != std::filesystem::file_type::not_found;
-}
 
 bool isPlaylistFile(const QString& path)
 {
@@ -61,7 +53,11 @@ bool MainWindow::openFile(const QString& path)
     showError(QString());
     opening = true;
     std::string error;
-    if (!controller->open(path.toStdWString(), error)) {
+    const bool opened = controller->open(path.toStdWString(), error);
+    // The playback before is gone now, its decoders' memory with it: give its pages back, or a
+    // user going through a folder would see the player grow file by file.
+    win::HeapCompact(win::GetProcessHeap(), 0);
+    if (!opened) {
         opening = false;
         // Past the probe the old playback is already gone: show nothing of it any longer.
         if (controller->state == PlaybackController::Closed && !currentPath.empty())
@@ -185,49 +181,51 @@ bool MainWindow::takePlayRequest(const QString& path)
     return !repeat;
 }
 
+// The file is read, and its playlist written, on the library's job thread: a file of 100 000
+// lines keeps the window answering. True when the import was asked for; what it came to shows
+// when it is done.
 bool MainWindow::importPlaylistFile(const QString& path)
 {
     const QFileInfo file(path);
-    const std::vector<std::string> entries = readM3u(platform::pathFromUtf16(path.toStdU16String()));
-    if (entries.empty()) {
-        showError(translateUi(QStringLiteral("The playlist “%1” has no entries.")).arg(file.fileName()));
-        return false;
-    }
-    LibraryDatabase& database = library->database();
     const QString base = file.completeBaseName();
-    std::int64_t id = 0;
-    for (int number = 1; id == 0 && number <= 99; ++number) {
-        const std::string name =
-            (number == 1 ? base : translateUi(QStringLiteral("%1 (%2)")).arg(base).arg(number)).toStdString();
-        id = database.createPlaylist(name);
-        if (id == 0 && !name.empty() && database.playlistIdByName(name) == 0) {
-            reportLibraryChangeFailed();
-            return false;
-        }
+    std::vector<std::string> names{base.toStdString()};
+    for (int number = 2; number <= 99; ++number)
+        names.push_back(translateUi(QStringLiteral("%1 (%2)")).arg(base).arg(number).toStdString());
+    library->importPlaylist(platform::pathFromUtf16(path.toStdU16String()), std::move(names), true, this,
+                            [this, name = file.fileName()](PlaylistImport imported) { playImported(name, imported); });
+    return true;
+}
+
+void MainWindow::playImported(const QString& fileName, PlaylistImport& imported)
+{
+    if (imported.outcome == PlaylistImport::Outcome::NoEntries) {
+        showError(translateUi(QStringLiteral("The playlist “%1” has no entries.")).arg(fileName));
+        return;
     }
-    if (id == 0)
-        return false;
-    // A playlist without the file's entries would pass for an empty one.
-    if (!database.addToPlaylist(id, entries)) {
-        database.deletePlaylist(id);
+    if (imported.outcome == PlaylistImport::Outcome::Refused)
         reportLibraryChangeFailed();
-        return false;
-    }
+    if (imported.outcome != PlaylistImport::Outcome::Imported)
+        return;
     libraryView->refresh();
-    return playPlaylist(id, 0);
+    playFromQueue(imported.id, std::move(imported.entries), imported.firstPlayable);
 }
 
 bool MainWindow::playPlaylist(qint64 playlistId, int index)
 {
-    const std::vector<std::string> paths = library->database().playlistEntries(playlistId);
+    std::vector<std::string> paths = library->database().playlistEntries(playlistId);
     if (index < 0 || index >= static_cast<int>(paths.size()))
         return false;
-    playQueue = paths;
+    const int first = firstEntryOnDisk(paths, index);
+    return playFromQueue(playlistId, std::move(paths), first);
+}
+
+bool MainWindow::playFromQueue(qint64 playlistId, std::vector<std::string> paths, int first)
+{
+    playQueue = std::move(paths);
     playQueuePlaylist = playlistId;
-    for (std::size_t i = static_cast<std::size_t>(index); i < paths.size(); ++i) {
-        const std::filesystem::path file = pathFromLibraryPath(paths[i]);
-        if (existsOnDisk(file))
-            return openFile(QString::fromStdU16String(platform::pathToUtf16(file)));
+    if (first >= 0) {
+        const std::filesystem::path file = pathFromLibraryPath(playQueue[static_cast<std::size_t>(first)]);
+        return openFile(QString::fromStdU16String(platform::pathToUtf16(file)));
     }
     showError(translateUi(QStringLiteral("The playlist has no file that can be opened.")));
     return false;
@@ -247,7 +245,7 @@ Neighbours MainWindow::neighbourFiles()
     return neighboursOf(
         libraryPath(platform::pathFromWide(currentPath)), playQueue,
         [this] { return library ? library->queryItems(std::string(), 0, 0) : std::vector<LibraryItem>(); },
-        [](const std::string& entry) { return existsOnDisk(pathFromLibraryPath(entry)); });
+        [](const std::string& entry) { return entryIsOnDisk(pathFromLibraryPath(entry)); });
 }
 
 void MainWindow::playNeighbour(int direction)
@@ -257,10 +255,26 @@ void MainWindow::playNeighbour(int direction)
         openFile(QString::fromStdWString(path));
 }
 
+// The walk tests the queue's files on disk (100 000 of them after a big import) and reads the
+// whole library: a job of the library's, whose answer only the newest request takes.
 void MainWindow::updateNeighbours()
 {
-    const Neighbours both = neighbourFiles();
-    controlBar->setNeighbours(!both.previous.empty(), !both.next.empty());
+    const int asked = ++neighbourRequests;
+    if (currentPath.empty()) {
+        controlBar->setNeighbours(false, false);
+        return;
+    }
+    library->runJob<Neighbours>(
+        [queue = playQueue, current = libraryPath(platform::pathFromWide(currentPath))](LibraryDatabase& own) {
+            return neighboursOf(
+                current, queue, [&own] { return own.queryItems(std::string(), 0, 0); },
+                [](const std::string& entry) { return entryIsOnDisk(pathFromLibraryPath(entry)); });
+        },
+        this,
+        [this, asked](Neighbours both) {
+            if (asked == neighbourRequests)
+                controlBar->setNeighbours(!both.previous.empty(), !both.next.empty());
+        });
 }
 
 void MainWindow::startAutoNext()

@@ -31,6 +31,9 @@ public:
     void bind(int index, std::int32_t value) { sqlite3_bind_int64(statement, index, value); }
     void bind(int index, double value) { sqlite3_bind_double(statement, index, value); }
 
+    // Ready to be bound and stepped again (the bindings stay until bound anew).
+    void reset() { sqlite3_reset(statement); }
+
     // One step: SQLITE_ROW, SQLITE_DONE or an error code.
     int step() { return statement ? sqlite3_step(statement) : SQLITE_MISUSE; }
     bool run() { return step() == SQLITE_DONE; }

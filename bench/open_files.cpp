@@ -1,0 +1,140 @@
+// The player window opening 500 files one after another, each played a moment, as a user goes
+// through a folder: resident memory, threads and open file handles after the 500th file against
+// after the 50th. Offscreen, on virtual sound endpoints; no peer program.
+#include "bench/support/Bench.h"
+#include "platform/audio/VirtualEndpoints.h"
+#include "window/main/MainWindow.h"
+#include "window/theme/StyleSheet.h"
+
+#include "playback/controller/PlaybackController.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QSettings>
+#include <QThread>
+
+#include <algorithm>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+using namespace CorvelaneBench;
+namespace fs = std::filesystem;
+
+namespace {
+
+
+struct Usage {
+    double residentMiB = 0;
+    int threads = 0;
+    int handles = 0;
+};
+
+Usage usageNow()
+{
+    Usage usage;
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmRSS:") {
+            double kib = 0;
+            status >> kib;
+            usage.residentMiB = kib / 1024.0;
+        } else if (key == "Threads:") {
+            status >> usage.threads;
+        }
+    }
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd"))
+        ++usage.handles;
+    return usage;
+}
+
+// Runs the event loop for MS milliseconds.
+void runFor(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+}
+
+// Lets each file play until its clock has moved (at most 3 s), then a little more.
+void playAWhile(CorvelaneVideo::MainWindow& window)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (window.controller->position() < 0.2 && clock.elapsed() < 3000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    runFor(50);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // bench_open_files [FILES]: 500 unless told, the early count at a tenth of them.
+    const int kFiles = argc > 1 ? std::max(10, std::atoi(argv[1])) : 500;
+    const int kEarly = kFiles / 10;
+    const fs::path root = mediaDir() / "open-files";
+    fs::remove_all(root / "data");
+    fs::create_directories(root / "data");
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("CORVELANE_DATA_DIR", (root / "data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    QCoreApplication::setOrganizationName("Corvelane");
+    QCoreApplication::setApplicationName("CorvelaneVideoBench");
+    QCoreApplication::setApplicationVersion("2.2.0");
+    QSettings().clear();
+    QApplication::setStyle("Fusion");
+    app.setStyleSheet(CorvelaneVideo::applicationStyleSheet());
+
+    win::virtualaudio::Configuration sound;
+    sound.endpoints.push_back(win::virtualaudio::standardEndpoint("{bench}", "Bench speakers"));
+    win::virtualaudio::install(sound);
+
+    const fs::path clip = makeInput("open-files-clip.mkv",
+                                    "ffmpeg -nostdin -y -f lavfi -i testsrc2=s=640x360:r=25:d=4 -f lavfi -i "
+                                    "sine=f=440:r=48000:d=4 -c:v libx264 -preset ultrafast -c:a aac \"$OUT\"");
+    std::vector<fs::path> files;
+    for (int i = 0; i < kFiles; ++i) {
+        const fs::path file = root / "videos" / ("clip " + std::to_string(i) + ".mkv");
+        if (!fs::exists(file)) {
+            fs::create_directories(file.parent_path());
+            fs::copy_file(clip, file);
+        }
+        files.push_back(file);
+    }
+
+    Usage early;
+    Usage late;
+    {
+        CorvelaneVideo::MainWindow window;
+        window.show();
+        runFor(200);
+        for (int i = 0; i < kFiles; ++i) {
+            if (!window.openFile(QString::fromStdString(files[i].string())))
+                std::fprintf(stderr, "bench: %s did not open\n", files[i].c_str());
+            playAWhile(window);
+            if (i + 1 == kEarly)
+                early = usageNow();
+        }
+        late = usageNow();
+    }
+    const std::string name = "window-" + std::to_string(kFiles) + "-files-";
+    const std::string peer = "after-" + std::to_string(kEarly) + "-files";
+    printRatio(name + "resident-memory", late.residentMiB, peer, early.residentMiB, "MiB");
+    printRatio(name + "threads", late.threads, peer, early.threads, "threads");
+    printRatio(name + "open-handles", late.handles, peer, early.handles, "handles");
+    win::virtualaudio::uninstall();
+    return 0;
+}
