@@ -9,7 +9,8 @@
 
 namespace CorvelaneVideo {
 
-// Starts WORK on a detached thread; false when no thread could be started (the job did not run).
+// Starts WORK on a detached thread through the platform; false when no thread could be started
+// (the job did not run).
 bool startDetachedJob(std::function<void()> work);
 
 }  // namespace CorvelaneVideo
