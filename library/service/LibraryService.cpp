@@ -56,7 +56,7 @@ void LibraryService::startScan()
     ++generation;
     const std::int32_t started = generation;
     try {
-        scanThread = platform::startThread([this, started] { scanThreadMain(started); });
+        scanThread = platform::startThread([this, guard = QPointer(this), started] { scanThreadMain(guard, started); });
     } catch (const std::system_error&) {
         running = false;
     }

@@ -1,8 +1,9 @@
 // The library's centre on the GUI thread: the data folder's library files, the GUI thread's
 // LibraryDatabase and one background thread that scans the watched folders and then grabs
 // missing thumbnails. Every member and signal belongs to the GUI thread; the scan thread uses
-// only its own database, the paths set by open and the stop flag, and reports back through
-// queued functors that carry its generation (older generations are dropped).
+// only its own database, the paths set by open and the stop flag, and reports back through the
+// GUI hand-over, guarded by a pointer made when the scan starts, with its generation (older
+// generations are dropped).
 //   LibraryService.cpp             opening, forwarders, images, scan start and completions
 //   LibraryService_ScanThread.cpp  the scan thread's two phases
 #pragma once
@@ -12,6 +13,7 @@
 
 #include <QMetaType>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <atomic>
@@ -62,8 +64,8 @@ signals:
 private:
     void startScan();
     void stopScanThread();
-    void scanThreadMain(std::int32_t generation);
-    void grabMissingThumbnails(LibraryDatabase& own, std::int32_t generation);
+    void scanThreadMain(QPointer<LibraryService> guard, std::int32_t generation);
+    void grabMissingThumbnails(LibraryDatabase& own, const QPointer<LibraryService>& guard, std::int32_t generation);
     void scanCompleted(ScanResult result, std::int32_t generation);
     void scanProgressed(std::int32_t found, std::int32_t generation);
     void thumbnailCompleted(QString path, std::int32_t generation);
