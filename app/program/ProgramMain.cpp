@@ -3,6 +3,7 @@
 // single-instance check was made by the launch before the module was loaded.
 #include "app/startup/Startup.h"
 
+#include "handover/GuiHandOver.h"
 #include "i18n/Translate.h"
 #include "playback/controller/OpenAhead.h"
 #include "platform/net/Net.h"
@@ -12,7 +13,6 @@
 #include "reports/CrashTest.h"
 #include "tools/dialogs/MultiViewWindow.h"
 #include "version/Version.h"
-#include "window/jobs/DetachedJob.h"
 #include "window/main/MainWindow.h"
 #include "window/main/WindowSettings.h"
 #include "window/theme/StyleSheet.h"

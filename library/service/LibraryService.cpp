@@ -56,7 +56,7 @@ void LibraryService::startScan()
     ++generation;
     const std::int32_t started = generation;
     try {
-        scanThread = platform::startThread([this, started] { scanThreadMain(started); });
+        scanThread = platform::startThread([this, guard = QPointer(this), started] { scanThreadMain(guard, started); });
     } catch (const std::system_error&) {
         running = false;
     }
@@ -138,26 +138,6 @@ LibraryDatabase& LibraryService::jobDatabase()
         jobDb.open(databasePath, error);
     }
     return jobDb;
-}
-
-void LibraryService::postResult(std::function<void()> deliver)
-{
-    std::lock_guard lock(resultsMutex);
-    results.push_back(std::move(deliver));
-    QMetaObject::invokeMethod(this, "runOneResult", Qt::QueuedConnection);
-}
-
-void LibraryService::runOneResult()
-{
-    std::function<void()> deliver;
-    {
-        std::lock_guard lock(resultsMutex);
-        if (results.empty())
-            return;
-        deliver = std::move(results.front());
-        results.pop_front();
-    }
-    deliver();
 }
 
 QString LibraryService::cacheFilePathFor(const LibraryItem& item) const

@@ -1,16 +1,18 @@
 // The library's centre on the GUI thread: the data folder's library files, the GUI thread's
 // LibraryDatabase and one background thread that scans the watched folders and then grabs
 // missing thumbnails. Every member and signal belongs to the GUI thread; the scan thread uses
-// only its own database, the paths set by open and the stop flag, and reports back through
-// the service's inbox of results (below) with its generation (older generations are dropped).
+// only its own database, the paths set by open and the stop flag, and reports back through the
+// GUI hand-over, guarded by a pointer made when the scan starts, with its generation (older
+// generations are dropped).
 // Work of the GUI thread that reads files or the whole library (playlist imports, the window's
 // previous and next files) runs on a job thread of the service's own (SerialJobs), one job after
-// another, through a library connection that thread alone uses; each result waits in the
-// service's inbox under a mutex until a queued call runs it on the GUI thread.
+// another, through a library connection that thread alone uses; each result goes back through the
+// same hand-over, guarded by the context the job was asked for.
 //   LibraryService.cpp             opening, forwarders, images, scan start and completions, jobs
 //   LibraryService_ScanThread.cpp  the scan thread's two phases
 #pragma once
 
+#include "handover/GuiHandOver.h"
 #include "library/database/LibraryDatabase.h"
 #include "library/playlists/PlaylistImport.h"
 #include "library/scan/ScanResult.h"
@@ -24,9 +26,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
-#include <deque>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -84,19 +84,14 @@ signals:
 private:
     void startScan();
     void stopScanThread();
-    void scanThreadMain(std::int32_t generation);
-    void grabMissingThumbnails(LibraryDatabase& own, std::int32_t generation);
+    void scanThreadMain(QPointer<LibraryService> guard, std::int32_t generation);
+    void grabMissingThumbnails(LibraryDatabase& own, const QPointer<LibraryService>& guard, std::int32_t generation);
     void scanCompleted(ScanResult result, std::int32_t generation);
     void scanProgressed(std::int32_t found, std::int32_t generation);
     void thumbnailCompleted(QString path, std::int32_t generation);
     QString cacheFilePathFor(const LibraryItem& item) const;
     // The job thread's connection. Job thread only.
     LibraryDatabase& jobDatabase();
-    // Any thread: queues DELIVER for the GUI thread.
-    void postResult(std::function<void()> deliver);
-    // GUI thread: runs the oldest waiting result. Invoked by name, so the queued call is made
-    // and read inside Qt alone and carries nothing of ours across threads.
-    Q_INVOKABLE void runOneResult();
 
     LibraryDatabase db;
     QString dataFolder;
@@ -109,10 +104,6 @@ private:
     std::int32_t generation = 0;
     // The job thread's own; closed after the thread is joined.
     LibraryDatabase jobDb;
-    // Results of jobs on their way to the GUI thread. The queued call that wakes the GUI thread
-    // carries none of them, so every hand-over goes through this mutex (and a sanitizer sees it).
-    std::mutex resultsMutex;
-    std::deque<std::function<void()>> results;
     // Last, so that it goes first: its jobs end before the rest of the service does.
     SerialJobs jobs;
 };
@@ -123,9 +114,8 @@ void LibraryService::runJob(std::function<Result(LibraryDatabase& db)> work, QOb
 {
     jobs.run([this, work = std::move(work), guard = QPointer<QObject>(context), done = std::move(done)]() mutable {
         Result result = work(jobDatabase());
-        postResult([guard = std::move(guard), done = std::move(done), result = std::move(result)]() mutable {
-            if (guard)
-                done(std::move(result));
+        postToGuiFor(std::move(guard), [done = std::move(done), result = std::move(result)](QObject*) mutable {
+            done(std::move(result));
         });
     });
 }

@@ -1,8 +1,9 @@
 // The scan thread: phase 1 scans every watched folder and reports the sums; phase 2 grabs a
 // thumbnail for every item that has none. Runs on the scan thread; touches only its own
-// database, the paths set by open and the stop flag, and posts results as queued functors.
+// database, the paths set by open and the stop flag, and posts results through the hand-over.
 #include "library/service/LibraryService.h"
 
+#include "handover/GuiHandOver.h"
 #include "library/scan/FolderScan.h"
 #include "library/scan/ScanProgress.h"
 #include "library/service/Thumbnail.h"
@@ -37,7 +38,7 @@ bool saveThumbnail(const QImage& image, const QString& path)
 
 }  // namespace
 
-void LibraryService::scanThreadMain(std::int32_t scanGeneration)
+void LibraryService::scanThreadMain(QPointer<LibraryService> guard, std::int32_t scanGeneration)
 {
     win::SetThreadPriority(win::GetCurrentThread(), win::THREAD_MODE_BACKGROUND_BEGIN);
     platform::setCurrentThreadName("library scan");
@@ -47,8 +48,10 @@ void LibraryService::scanThreadMain(std::int32_t scanGeneration)
     // A write-protected library takes no scan: nothing it found could be stored.
     const bool writable = own.open(databasePath, error) && !own.isReadOnly();
     if (writable) {
-        ScanProgress progress([this, scanGeneration](std::int32_t found) {
-            postResult([this, found, scanGeneration] { scanProgressed(found, scanGeneration); });
+        ScanProgress progress([guard, scanGeneration](std::int32_t found) {
+            postToGuiFor(guard, [found, scanGeneration](LibraryService* service) {
+                service->scanProgressed(found, scanGeneration);
+            });
         });
         for (const std::filesystem::path& folder : own.folders()) {
             if (stopFlag.load())
@@ -57,13 +60,15 @@ void LibraryService::scanThreadMain(std::int32_t scanGeneration)
                                [&](const ScanResult& soFar) { progress.update(sums.found() + soFar.found()); });
         }
     }
-    postResult([this, sums, scanGeneration] { scanCompleted(sums, scanGeneration); });
+    postToGuiFor(guard,
+                 [sums, scanGeneration](LibraryService* service) { service->scanCompleted(sums, scanGeneration); });
     if (writable && own.open(databasePath, error))
-        grabMissingThumbnails(own, scanGeneration);
+        grabMissingThumbnails(own, guard, scanGeneration);
     own.close();
 }
 
-void LibraryService::grabMissingThumbnails(LibraryDatabase& own, std::int32_t scanGeneration)
+void LibraryService::grabMissingThumbnails(LibraryDatabase& own, const QPointer<LibraryService>& guard,
+                                           std::int32_t scanGeneration)
 {
     for (const LibraryItem& item : own.queryItems({}, 0, 0)) {
         if (stopFlag.load())
@@ -78,7 +83,9 @@ void LibraryService::grabMissingThumbnails(LibraryDatabase& own, std::int32_t sc
             continue;
         own.setHasThumb(video, true);
         const QString path = QString::fromStdString(item.path);
-        postResult([this, path, scanGeneration] { thumbnailCompleted(path, scanGeneration); });
+        postToGuiFor(guard, [path, scanGeneration](LibraryService* service) {
+            service->thumbnailCompleted(path, scanGeneration);
+        });
     }
 }
 

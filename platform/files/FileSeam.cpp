@@ -35,10 +35,11 @@ struct SeamState {
     std::atomic<std::uint64_t> regularFileOpens{0};
 };
 
+// Never destroyed: a detached job may still open files while the exit handlers run.
 SeamState& state()
 {
-    static SeamState instance;
-    return instance;
+    static SeamState* instance = new SeamState;
+    return *instance;
 }
 
 char16_t upperLetter(char16_t letter)

@@ -26,6 +26,7 @@
 #include "sound/output/IAudioBackend.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 
@@ -100,11 +101,10 @@ signals:
     void soundFellBackToShared();
     void problemObserved(QString reason);
 
-private slots:
+private:
     // Applies what the loaders have left in the inbox; they post one call per result.
     void takeSubtitleResults();
 
-private:
     // Declared first so that they go last: the engine's destructor stops its threads and output.
     std::unique_ptr<Corvelane::AudioEngine> engine;
 
@@ -165,7 +165,7 @@ private:
     };
     // What a loader thread is given; it owns copies of everything.
     struct SubtitleLoad {
-        PlaybackController* controller = nullptr;
+        QPointer<PlaybackController> controller;  // made on the GUI thread
         std::filesystem::path path;
         std::int32_t streamIndex = -1;
         std::int32_t trackId = -1;

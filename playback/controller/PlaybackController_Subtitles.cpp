@@ -2,6 +2,7 @@
 // default choice, the background loads of tracks inside the file and the subtitle delay.
 #include "playback/controller/PlaybackController.h"
 
+#include "handover/GuiHandOver.h"
 #include "media/probe/Probe.h"
 #include "media/subtitles/EmbeddedSubtitles.h"
 #include "media/subtitles/SubtitleParser.h"
@@ -12,8 +13,6 @@
 #include "playback/subtitles/TestSeam.h"
 #include "platform/text/Paths.h"
 #include "platform/threads/StartThread.h"
-
-#include <QMetaObject>
 
 #include <algorithm>
 #include <array>
@@ -291,7 +290,7 @@ void PlaybackController::startEmbeddedLoad(std::int32_t id, double position)
     track->carried = track->data;
 
     SubtitleLoad load;
-    load.controller = this;
+    load.controller = QPointer(this);
     load.path = track->info.external ? platform::pathFromUtf16(track->info.path) : filePath();
     load.streamIndex = track->streamIndex >= 0 ? track->streamIndex : track->info.id;
     load.trackId = id;
@@ -358,7 +357,7 @@ void PlaybackController::deliverSubtitleResult(const SubtitleLoad& load, Subtitl
         load.inbox->results.push_back(std::move(result));
     }
     // Only a wake-up: the result itself travels through the inbox.
-    QMetaObject::invokeMethod(load.controller, "takeSubtitleResults", Qt::QueuedConnection);
+    postToGuiFor(load.controller, &PlaybackController::takeSubtitleResults);
 }
 
 void PlaybackController::takeSubtitleResults()

@@ -1,8 +1,9 @@
 # The player window under a real window manager (openbox) on a 1920x1080 Xvfb display of its
 # own: mapping, stacking and placement faults that offscreen and a bare X server hide.
 corvelane_test(managed LIBS corvelane_window corvelane_app PkgConfig::XCB XVFB QT WINDOW_KIT)
-# A clip played on a real X server, as the screenshots play theirs: their suppressions serve here
-# too.
-if(TARGET corvelane_managed_tests)
-  target_sources(corvelane_managed_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../screens/TsanSuppressions.cpp)
+# Qt starts openbox by a clone that shares the test's memory until the child execs
+# (CLONE_VM|CLONE_VFORK): ThreadSanitizer then takes the test process itself for the child of a
+# multi-threaded fork and would end it at its next thread start.
+if(CORVELANE_SANITIZE STREQUAL "thread")
+  set_tests_properties(managed PROPERTIES ENVIRONMENT_MODIFICATION "TSAN_OPTIONS=string_append: die_after_fork=0")
 endif()

@@ -230,6 +230,9 @@ TEST_F(Screens, FullScreenSubtitlesStandAboveTheControls)
     window->setFullScreen(true);
     window->setGeometry(QGuiApplication::primaryScreen()->geometry());
     ASSERT_TRUE(waitUntil([&] { return window->renderer->height() == 1080; }, 5000));
+    // The controls stay up however long the subtitle takes to show: under a sanitizer on a busy
+    // machine that can be longer than the idle time, and the bar would hide before the first grab.
+    window->idleTimeout = 60000;
     window->lastActivity = elapsedMs();
     window->updateOverlay(true);
 
@@ -248,7 +251,7 @@ TEST_F(Screens, FullScreenSubtitlesStandAboveTheControls)
     EXPECT_TRUE(settlesAt([&](int row) { return row < barTop - 8; })) << "lowest subtitle row " << lowest << ", bar at " << barTop;
     shot("full-screen-subtitles-above-controls");
 
-    window->lastActivity = elapsedMs() - 10000;
+    window->lastActivity = elapsedMs() - 2 * window->idleTimeout;
     ASSERT_TRUE(waitUntil([&] { return !window->overlayShown; }, 3000));
     EXPECT_TRUE(settlesAt([&](int row) { return row > barTop; })) << "lowest subtitle row " << lowest << ", bar at " << barTop;
     shot("full-screen-subtitles-controls-hidden");

@@ -1,4 +1,4 @@
-// A deliberate race in a decode callback of ours, run under the playback suite's ThreadSanitizer
+// A deliberate race in a decode callback of ours, run under the test executables' ThreadSanitizer
 // suppressions: the buffer callback counts on FFmpeg's frame threads into a plain integer that
 // the calling thread reads. The test passes only when ThreadSanitizer reports it, so a
 // suppression wide enough to hide races in our own callbacks fails it.

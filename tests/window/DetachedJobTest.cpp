@@ -1,5 +1,7 @@
 #include "tests/support/WindowTestKit.h"
 
+#include "platform/threads/StartThread.h"
+#include "platform/threads/TestSeam.h"
 #include "window/jobs/DetachedJob.h"
 
 #include <QObject>
@@ -10,6 +12,8 @@
 #include <chrono>
 #include <memory>
 #include <thread>
+
+#include <unistd.h>
 
 using namespace CorvelaneVideo;
 using CorvelaneTest::waitUntil;
@@ -41,4 +45,35 @@ TEST(DetachedJob, AResultForATargetThatIsGoneIsDropped)
     target.reset();
     waitUntil([] { return false; }, 200);
     EXPECT_FALSE(*ran);
+}
+
+namespace {
+std::atomic<pid_t> hookedThread{0};
+}
+
+// Every thread the program starts runs the crash layer's start hook (its alternate signal stack)
+// before its work, and fails as the system does when the platform's seam says so.
+TEST(DetachedJob, RunsTheThreadStartHookBeforeItsWork)
+{
+    platform::setThreadStartHook([] { hookedThread = ::gettid(); });
+    auto job = std::make_shared<std::atomic<pid_t>>(0);
+    auto hookSeenByJob = std::make_shared<std::atomic<pid_t>>(0);
+    ASSERT_TRUE(startDetachedJob([job, hookSeenByJob] {
+        *hookSeenByJob = hookedThread.load();
+        *job = ::gettid();
+    }));
+    EXPECT_TRUE(waitUntil([&] { return job->load() != 0; }, 5000));
+    platform::setThreadStartHook(nullptr);
+    EXPECT_NE(job->load(), ::gettid());
+    EXPECT_EQ(hookSeenByJob->load(), job->load());
+}
+
+TEST(DetachedJob, AStartTheSystemRefusesRunsNothingAndSaysSo)
+{
+    platform::seam::failThreadStarts(1);
+    auto ran = std::make_shared<std::atomic<bool>>(false);
+    EXPECT_FALSE(startDetachedJob([ran] { *ran = true; }));
+    waitUntil([] { return false; }, 200);
+    EXPECT_FALSE(*ran);
+    platform::seam::resetThreadSeam();
 }

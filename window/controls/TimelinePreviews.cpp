@@ -1,11 +1,10 @@
 #include "window/controls/TimelinePreviews.h"
 
+#include "handover/GuiHandOver.h"
 #include "media/decoder/VideoDecoder.h"
 #include "media/export/FrameToRgb.h"
 #include "platform/threads/StartThread.h"
 #include "platform/threads/WinThreads.h"
-
-#include <QMetaObject>
 
 #include <algorithm>
 #include <chrono>
@@ -43,7 +42,7 @@ double finiteDuration(double duration)
 TimelinePreviews::TimelinePreviews(QObject* parent) : QObject(parent), cache_(kCachedPictures)
 {
     try {
-        worker_ = platform::startThread([this] { run(); });
+        worker_ = platform::startThread([this, guard = QPointer(this)] { run(guard); });
     } catch (const std::system_error&) {
         // Without a worker there are no previews; nothing waits for one.
         stop_ = true;
@@ -108,9 +107,9 @@ QImage TimelinePreviews::image(double seconds)
     return picture ? *picture : QImage();
 }
 
-void TimelinePreviews::postReady()
+void TimelinePreviews::postReady(const QPointer<TimelinePreviews>& guard)
 {
-    QMetaObject::invokeMethod(this, [this] { emit ready(); }, Qt::QueuedConnection);
+    postToGuiFor(guard, &TimelinePreviews::ready);
 }
 
 std::unique_ptr<VideoDecoder> TimelinePreviews::openDecoder(const std::u16string& path)
@@ -155,7 +154,7 @@ QImage TimelinePreviews::decodePicture(VideoDecoder& decoder, int key, double st
     return {};
 }
 
-void TimelinePreviews::run()
+void TimelinePreviews::run(const QPointer<TimelinePreviews>& guard)
 {
     platform::setCurrentThreadName("Previews");
     std::unique_ptr<VideoDecoder> decoder;
@@ -185,7 +184,7 @@ void TimelinePreviews::run()
         const double step = step_;
         const int key = bucketOf(seconds, step);
         if (cache_.object(key)) {
-            postReady();
+            postReady(guard);
             continue;
         }
         lock.unlock();
@@ -208,7 +207,7 @@ void TimelinePreviews::run()
         lock.lock();
         if (!picture.isNull() && generation_ == generation) {
             cache_.insert(key, new QImage(std::move(picture)), 1);
-            postReady();
+            postReady(guard);
         }
     }
 }

@@ -7,6 +7,7 @@
 #include <QCache>
 #include <QImage>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <condition_variable>
@@ -46,8 +47,9 @@ signals:
     void ready();
 
 private:
-    void run();
-    void postReady();
+    // Worker side; GUARD was made on the GUI thread before the worker started.
+    void run(const QPointer<TimelinePreviews>& guard);
+    static void postReady(const QPointer<TimelinePreviews>& guard);
     // Worker side, without the mutex: the decoder for PATH, null when it cannot be opened.
     static std::unique_ptr<VideoDecoder> openDecoder(const std::u16string& path);
     // Worker side: the first picture after the key-frame seek for KEY, or a null image.

@@ -5,11 +5,13 @@
 #include "platform/audio/detail/AlsaBacking.h"
 #include "platform/audio/detail/AskedFormat.h"
 #include "platform/audio/detail/ClientBase.h"
+#include "platform/threads/StartThread.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -79,11 +81,20 @@ public:
                 snd_pcm_close(std::exchange(pcm_, nullptr));
             return hr;
         }
+        // The ticker waits for this lock, so it starts before the stream is set up.
+        if (eventDriven_) {
+            try {
+                ticker_ = platform::startThread([this] { runTicker(); });
+            } catch (const std::system_error&) {
+                // Events that would never come: fail as a system without resources does.
+                unusable_ = true;
+                snd_pcm_close(std::exchange(pcm_, nullptr));
+                return E_OUTOFMEMORY;
+            }
+        }
         format_ = asked;
         staging_.assign(static_cast<std::size_t>(reportedFrames_) * asked.blockAlign, 0);
         initialized_ = true;
-        if (eventDriven_)
-            ticker_ = std::thread([this] { runTicker(); });
         return S_OK;
     }
 

@@ -5,11 +5,13 @@
 #include "platform/audio/detail/AskedFormat.h"
 #include "platform/audio/detail/ClientBase.h"
 #include "platform/audio/detail/VirtualWorld.h"
+#include "platform/threads/StartThread.h"
 
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <system_error>
 #include <thread>
 
 namespace win::detail {
@@ -88,9 +90,16 @@ public:
         // two such buffers, as a double-buffered endpoint does.
         capacityFrames_ = exclusive_ && eventDriven_ ? 2 * bufferFrames_ : bufferFrames_;
         buffer_.assign(static_cast<std::size_t>(bufferFrames_) * asked.blockAlign, 0);
+        // The clock waits for this lock, so it starts before the stream is set up.
+        try {
+            clock_ = platform::startThread([this] { runClock(); });
+        } catch (const std::system_error&) {
+            // A stream that would never drain: fail as a system without resources does.
+            unusable_ = true;
+            return E_OUTOFMEMORY;
+        }
         initialized_ = true;
         openCapture();
-        clock_ = std::thread([this] { runClock(); });
         return S_OK;
     }
 

@@ -1,7 +1,9 @@
 // The audio layer's own promises, through its Windows-shaped calls on virtual endpoints.
+#include "platform/audio/AlsaTestDevice.h"
 #include "platform/audio/CoreAudio.h"
 #include "platform/audio/Events.h"
 #include "platform/audio/VirtualEndpoints.h"
+#include "platform/threads/TestSeam.h"
 #include "tests/support/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -96,6 +98,55 @@ TEST(AudioLayer, FailedInitializeLeavesTheClientUnusable)
     EXPECT_EQ(fresh.object->GetBufferSize(&frames), S_OK);
     EXPECT_EQ(frames, aligned);
 }
+
+// The thread behind an event-driven stream (the virtual device's clock, the ALSA ticker) starts
+// through the platform: when the system has no thread left, Initialize fails as it does without
+// resources and leaves the client unusable, never throws out of the call.
+class ThreadlessStart : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ThreadlessStart, InitializeFailsWithOutOfMemoryAndLeavesTheClientUnusable)
+{
+    const bool alsa = GetParam();
+    CorvelaneTest::TempDir dir;
+    if (alsa) {
+        alsaaudio::TestDevice device;
+        device.configuration = "pcm.sink { type null }\n";
+        device.sharedPcm = "sink";
+        alsaaudio::install(device);
+    } else {
+        va::Configuration configuration;
+        configuration.endpoints.push_back(va::standardEndpoint("main", "Speakers"));
+        configuration.captureDir = dir.path();
+        va::install(configuration);
+    }
+    {
+        Held<IAudioClient> client;
+        activate(client);
+        WAVEFORMATEX* mix = nullptr;
+        ASSERT_EQ(client.object->GetMixFormat(&mix), S_OK);
+        platform::seam::failThreadStarts(1);
+        EXPECT_EQ(client.object->Initialize(AUDCLNT_SHAREMODE_SHARED, AUDCLNT_STREAMFLAGS_EVENTCALLBACK, 0, 0, mix,
+                                            nullptr),
+                  E_OUTOFMEMORY);
+        platform::seam::resetThreadSeam();
+        EXPECT_EQ(client.object->Initialize(AUDCLNT_SHAREMODE_SHARED, AUDCLNT_STREAMFLAGS_EVENTCALLBACK, 0, 0, mix,
+                                            nullptr),
+                  AUDCLNT_E_ALREADY_INITIALIZED);
+        Held<IAudioClient> fresh;
+        activate(fresh);
+        EXPECT_EQ(fresh.object->Initialize(AUDCLNT_SHAREMODE_SHARED, AUDCLNT_STREAMFLAGS_EVENTCALLBACK, 0, 0, mix,
+                                           nullptr),
+                  S_OK);
+        CoTaskMemFree(mix);
+    }
+    if (alsa)
+        alsaaudio::uninstall();
+    else
+        va::uninstall();
+}
+
+INSTANTIATE_TEST_SUITE_P(Backings, ThreadlessStart, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Alsa" : "Virtual"; });
 
 TEST(AudioLayer, SharedModeOffersTheMixFormatAsClosestMatch)
 {
