@@ -95,16 +95,16 @@ VirtualSound::~VirtualSound() { win::virtualaudio::uninstall(); }
 void whenModalOpens(std::function<void(QWidget*)> action, int timeoutMs)
 {
     auto* timer = new QTimer(qApp);
-    auto* clock = new QElapsedTimer;
-    clock->start();
+    // Held by the connection, so a test that ends before the timer does leaves nothing behind.
+    QElapsedTimer clock;
+    clock.start();
     timer->setInterval(20);
     QObject::connect(timer, &QTimer::timeout, qApp, [timer, clock, action, timeoutMs] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal && clock->elapsed() < timeoutMs)
+        if (!modal && clock.elapsed() < timeoutMs)
             return;
         timer->stop();
         timer->deleteLater();
-        delete clock;
         if (modal)
             action(modal);
     });
