@@ -4,7 +4,7 @@
 #include "bench/support/Bench.h"
 #include "platform/audio/VirtualEndpoints.h"
 #include "window/main/MainWindow.h"
-#include "window/theme/StyleSheet.h"
+#include "ui/theme/StyleSheet.h"
 
 #include "playback/controller/PlaybackController.h"
 

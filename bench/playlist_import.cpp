@@ -6,7 +6,7 @@
 #include "library/playlists/M3uFiles.h"
 #include "platform/audio/VirtualEndpoints.h"
 #include "window/main/MainWindow.h"
-#include "window/theme/StyleSheet.h"
+#include "ui/theme/StyleSheet.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -6,7 +6,7 @@
 //   the next bucket's picture with the decoder already open, against the first.
 #include "bench/support/Bench.h"
 
-#include "window/controls/TimelinePreviews.h"
+#include "ui/controls/TimelinePreviews.h"
 
 #include <QCoreApplication>
 

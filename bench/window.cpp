@@ -10,7 +10,7 @@
 // mark's time since the program was started, from the run whose picture showed first.
 #include "bench/support/Bench.h"
 #include "window/main/MainWindow.h"
-#include "window/theme/StyleSheet.h"
+#include "ui/theme/StyleSheet.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

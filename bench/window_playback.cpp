@@ -8,7 +8,7 @@
 #include "bench/support/Bench.h"
 #include "playback/controller/PlaybackController.h"
 #include "window/main/MainWindow.h"
-#include "window/theme/StyleSheet.h"
+#include "ui/theme/StyleSheet.h"
 
 #include <QApplication>
 #include <QEventLoop>

@@ -15,7 +15,7 @@
 #include "version/Version.h"
 #include "window/main/MainWindow.h"
 #include "window/main/WindowSettings.h"
-#include "window/theme/StyleSheet.h"
+#include "ui/theme/StyleSheet.h"
 
 #include <QApplication>
 #include <QSettings>

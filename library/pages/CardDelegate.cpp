@@ -1,7 +1,7 @@
 #include "library/pages/CardDelegate.h"
 
 #include "library/pages/LibraryCards.h"
-#include "window/theme/ThemeColors.h"
+#include "ui/theme/ThemeColors.h"
 
 #include <QFileInfo>
 #include <QImageReader>

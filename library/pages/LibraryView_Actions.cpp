@@ -7,7 +7,7 @@
 #include "library/playlists/M3uFiles.h"
 #include "library/playlists/PlaylistImport.h"
 #include "library/service/LibraryService.h"
-#include "window/theme/ThemedDialogs.h"
+#include "ui/theme/ThemedDialogs.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>

@@ -2,8 +2,8 @@
 
 #include "i18n/Translate.h"
 #include "reports/MakerSite.h"
-#include "window/jobs/DetachedJob.h"
-#include "window/theme/ThemedDialogs.h"
+#include "ui/jobs/DetachedJob.h"
+#include "ui/theme/ThemedDialogs.h"
 
 #include <QCheckBox>
 #include <QFileDialog>

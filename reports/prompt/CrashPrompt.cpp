@@ -1,6 +1,6 @@
 #include "reports/prompt/CrashPrompt.h"
 
-#include "window/theme/ThemedDialogs.h"
+#include "ui/theme/ThemedDialogs.h"
 
 #include <QDesktopServices>
 #include <QDir>

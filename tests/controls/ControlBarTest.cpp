@@ -1,6 +1,6 @@
-#include "window/controls/ControlBar.h"
-#include "window/controls/SeekSlider.h"
-#include "window/theme/StyleSheet.h"
+#include "ui/controls/ControlBar.h"
+#include "ui/controls/SeekSlider.h"
+#include "ui/theme/StyleSheet.h"
 
 #include <QDir>
 #include <QLabel>

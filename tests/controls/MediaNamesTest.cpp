@@ -1,5 +1,5 @@
-#include "window/texts/MediaNames.h"
-#include "window/texts/MediaTexts.h"
+#include "ui/texts/MediaNames.h"
+#include "ui/texts/MediaTexts.h"
 
 #include <gtest/gtest.h>
 

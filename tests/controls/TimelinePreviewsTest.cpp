@@ -1,4 +1,4 @@
-#include "window/controls/TimelinePreviews.h"
+#include "ui/controls/TimelinePreviews.h"
 
 #include "platform/files/TestSeam.h"
 #include "tests/support/Fixtures.h"

@@ -5,7 +5,7 @@
 #include "playback/controller/PlaybackController.h"
 #include "render/widget/VideoRenderer.h"
 #include "tools/dialogs/MultiViewWindow.h"
-#include "window/controls/ControlBar.h"
+#include "ui/controls/ControlBar.h"
 
 #include <QApplication>
 #include <QCursor>

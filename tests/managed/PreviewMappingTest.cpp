@@ -5,11 +5,11 @@
 #include "tests/support/WindowTestKit.h"
 
 #include "render/widget/VideoRenderer.h"
-#include "window/controls/ControlBar.h"
-#include "window/controls/PreviewPopup.h"
-#include "window/controls/SeekSlider.h"
+#include "ui/controls/ControlBar.h"
+#include "ui/controls/PreviewPopup.h"
+#include "ui/controls/SeekSlider.h"
 #include "window/main/MainWindow.h"
-#include "window/theme/StyleSheet.h"
+#include "ui/theme/StyleSheet.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -2,7 +2,7 @@
 #include "library/pages/LibraryCards.h"
 #include "tests/pages/PagesTestKit.h"
 #include "tests/support/Fifos.h"
-#include "window/theme/ThemeColors.h"
+#include "ui/theme/ThemeColors.h"
 
 #include <QApplication>
 #include <QPainter>

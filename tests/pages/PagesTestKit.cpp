@@ -1,7 +1,7 @@
 #include "tests/pages/PagesTestKit.h"
 
 #include "library/database/LibraryPath.h"
-#include "window/theme/StyleSheet.h"
+#include "ui/theme/StyleSheet.h"
 
 #include <QAction>
 #include <QApplication>

@@ -5,7 +5,7 @@
 #include "library/service/LibraryService.h"
 #include "tests/support/Fixtures.h"
 #include "render/settings/ImageSettings.h"
-#include "window/controls/ControlBar.h"
+#include "ui/controls/ControlBar.h"
 #include "window/inspector/ImagePanel.h"
 #include "window/main/MainWindow.h"
 #include "render/widget/VideoRenderer.h"

@@ -1,8 +1,8 @@
 // The control bar on a real X server, in the application's style: what its buttons look like.
 #include "tests/support/WindowTestKit.h"
 
-#include "window/controls/ControlBar.h"
-#include "window/theme/StyleSheet.h"
+#include "ui/controls/ControlBar.h"
+#include "ui/theme/StyleSheet.h"
 
 #include <QApplication>
 #include <QDir>

@@ -7,7 +7,7 @@
 #include "window/inspector/SoundPanel.h"
 #include "window/inspector/SubtitlePanel.h"
 #include "window/main/MainWindow.h"
-#include "window/theme/StyleSheet.h"
+#include "ui/theme/StyleSheet.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -2,7 +2,7 @@
 
 #include "i18n/Translate.h"
 #include "reports/dialog/ReportDialog.h"
-#include "window/theme/StyleSheet.h"
+#include "ui/theme/StyleSheet.h"
 
 #include <QApplication>
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "render/widget/VideoRenderer.h"
 #include "window/inspector/SubtitlePanel.h"
 #include "window/main/MainWindow.h"
-#include "window/theme/StyleSheet.h"
+#include "ui/theme/StyleSheet.h"
 
 #include <QApplication>
 #include <QDir>

@@ -7,7 +7,7 @@
 #include "tools/dialogs/ConvertDialog.h"
 #include "tools/dialogs/MultiViewWindow.h"
 #include "tools/dialogs/TrimDialog.h"
-#include "window/theme/StyleSheet.h"
+#include "ui/theme/StyleSheet.h"
 
 #include <QApplication>
 #include <QComboBox>

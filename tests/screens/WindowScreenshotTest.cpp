@@ -6,7 +6,7 @@
 #include "render/widget/VideoRenderer.h"
 #include "window/main/MainWindow.h"
 #include "window/main/PlayerActions.h"
-#include "window/theme/StyleSheet.h"
+#include "ui/theme/StyleSheet.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "platform/threads/StartThread.h"
 #include "platform/threads/TestSeam.h"
-#include "window/jobs/DetachedJob.h"
+#include "ui/jobs/DetachedJob.h"
 
 #include <QObject>
 

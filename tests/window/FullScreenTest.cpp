@@ -1,7 +1,7 @@
 #include "tests/window/GreyClipWindow.h"
 
 #include "render/widget/VideoRenderer.h"
-#include "window/controls/ControlBar.h"
+#include "ui/controls/ControlBar.h"
 #include "library/pages/WelcomeView.h"
 #include "window/main/MainWindow.h"
 

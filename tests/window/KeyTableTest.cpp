@@ -2,7 +2,7 @@
 
 #include "library/pages/WelcomeView.h"
 #include "platform/window/TestSeam.h"
-#include "window/controls/ControlBar.h"
+#include "ui/controls/ControlBar.h"
 #include "window/inspector/Inspector.h"
 #include "window/main/MainWindow.h"
 #include "window/main/PlayerActions.h"

@@ -2,7 +2,7 @@
 #include "tests/support/WindowTestKit.h"
 
 #include "tools/dialogs/MultiViewWindow.h"
-#include "window/controls/ControlBar.h"
+#include "ui/controls/ControlBar.h"
 #include "window/details/SourceDetails.h"
 #include "window/inspector/Inspector.h"
 #include "window/main/MainWindow.h"

@@ -8,7 +8,7 @@
 #include "library/service/LibraryService.h"
 #include "platform/sysinfo/ProcessHeap.h"
 #include "platform/text/Paths.h"
-#include "window/controls/ControlBar.h"
+#include "ui/controls/ControlBar.h"
 #include "window/main/MainWindow.h"
 #include "window/main/NaturalOrder.h"
 

@@ -1,7 +1,7 @@
 #include "tests/support/WindowTestKit.h"
 
 #include "library/pages/LibraryView.h"
-#include "window/controls/ControlBar.h"
+#include "ui/controls/ControlBar.h"
 #include "window/inspector/Inspector.h"
 #include "window/main/ErrorTexts.h"
 #include "window/main/MainWindow.h"

@@ -2,7 +2,7 @@
 
 #include "library/pages/WelcomeView.h"
 #include "render/widget/VideoRenderer.h"
-#include "window/controls/PreviewPopup.h"
+#include "ui/controls/PreviewPopup.h"
 #include "window/main/MainWindow.h"
 #include "window/main/PlayerActions.h"
 

@@ -1,8 +1,8 @@
-#include "window/theme/ClickableLabel.h"
-#include "window/theme/Icons.h"
-#include "window/theme/StyleSheet.h"
-#include "window/theme/ThemeColors.h"
-#include "window/theme/WidgetFactories.h"
+#include "ui/theme/ClickableLabel.h"
+#include "ui/theme/Icons.h"
+#include "ui/theme/StyleSheet.h"
+#include "ui/theme/ThemeColors.h"
+#include "ui/theme/WidgetFactories.h"
 
 #include <QCheckBox>
 #include <QImage>

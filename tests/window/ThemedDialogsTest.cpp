@@ -1,6 +1,6 @@
 #include "tests/support/WindowTestKit.h"
 
-#include "window/theme/ThemedDialogs.h"
+#include "ui/theme/ThemedDialogs.h"
 
 #include <QApplication>
 #include <QCheckBox>

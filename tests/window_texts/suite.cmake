@@ -1,1 +1,1 @@
-corvelane_test(window_texts LIBS corvelane_window_texts GERMAN "*")
+corvelane_test(window_texts LIBS corvelane_ui_texts GERMAN "*")

@@ -1,8 +1,8 @@
 #include "tools/analysis/AnalysisReport.h"
 
 #include "i18n/Translate.h"
-#include "window/texts/MediaTexts.h"
-#include "window/texts/TimeTexts.h"
+#include "ui/texts/MediaTexts.h"
+#include "ui/texts/TimeTexts.h"
 
 #include <QStringList>
 

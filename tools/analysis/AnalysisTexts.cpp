@@ -1,7 +1,7 @@
 #include "tools/analysis/AnalysisReport.h"
 
 #include "i18n/Translate.h"
-#include "window/texts/MediaTexts.h"
+#include "ui/texts/MediaTexts.h"
 
 #include <cmath>
 #include <cstring>

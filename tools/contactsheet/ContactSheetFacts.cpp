@@ -1,7 +1,7 @@
 #include "tools/contactsheet/ContactSheetFacts.h"
 
 #include "i18n/Translate.h"
-#include "window/texts/TimeTexts.h"
+#include "ui/texts/TimeTexts.h"
 
 #include <QStringList>
 

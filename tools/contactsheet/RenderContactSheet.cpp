@@ -6,7 +6,7 @@
 #include "media/export/FrameToRgb.h"
 #include "media/probe/Probe.h"
 #include "platform/text/Paths.h"
-#include "window/texts/TimeTexts.h"
+#include "ui/texts/TimeTexts.h"
 
 #include <QFont>
 #include <QFontMetrics>

@@ -4,8 +4,8 @@
 #include "media/probe/Probe.h"
 #include "platform/text/Paths.h"
 #include "tools/dialogs/detail/DialogParts.h"
-#include "window/jobs/DetachedJob.h"
-#include "window/theme/ThemedDialogs.h"
+#include "ui/jobs/DetachedJob.h"
+#include "ui/theme/ThemedDialogs.h"
 
 #include <QClipboard>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 
 #include "i18n/Translate.h"
 #include "tools/dialogs/detail/DialogParts.h"
-#include "window/theme/WidgetFactories.h"
+#include "ui/theme/WidgetFactories.h"
 
 #include <QComboBox>
 #include <QFileDialog>

@@ -2,7 +2,7 @@
 
 #include "i18n/Translate.h"
 #include "platform/text/Paths.h"
-#include "window/jobs/DetachedJob.h"
+#include "ui/jobs/DetachedJob.h"
 
 #include <QComboBox>
 #include <QLabel>

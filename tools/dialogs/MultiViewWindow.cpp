@@ -5,7 +5,7 @@
 #include "render/widget/VideoRenderer.h"
 #include "sound/output/WasapiSharedBackend.h"
 #include "tools/dialogs/detail/DialogParts.h"
-#include "window/controls/ControlBar.h"
+#include "ui/controls/ControlBar.h"
 
 #include <QApplication>
 #include <QCheckBox>

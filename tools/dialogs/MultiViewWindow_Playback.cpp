@@ -5,8 +5,8 @@
 #include "playback/settings/SoundSettings.h"
 #include "render/widget/VideoRenderer.h"
 #include "tools/dialogs/detail/DialogParts.h"
-#include "window/controls/ControlBar.h"
-#include "window/texts/MediaNames.h"
+#include "ui/controls/ControlBar.h"
+#include "ui/texts/MediaNames.h"
 
 #include <QActionGroup>
 #include <QFileDialog>

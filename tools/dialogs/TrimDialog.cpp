@@ -2,9 +2,9 @@
 
 #include "i18n/Translate.h"
 #include "tools/dialogs/detail/DialogParts.h"
-#include "window/texts/MediaNames.h"
-#include "window/texts/TimeTexts.h"
-#include "window/theme/WidgetFactories.h"
+#include "ui/texts/MediaNames.h"
+#include "ui/texts/TimeTexts.h"
+#include "ui/theme/WidgetFactories.h"
 
 #include <QComboBox>
 #include <QFileDialog>

@@ -2,8 +2,8 @@
 
 #include "i18n/Translate.h"
 #include "platform/text/Paths.h"
-#include "window/jobs/DetachedJob.h"
-#include "window/texts/TimeTexts.h"
+#include "ui/jobs/DetachedJob.h"
+#include "ui/texts/TimeTexts.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,10 +1,10 @@
-#include "window/controls/ControlBar.h"
+#include "ui/controls/ControlBar.h"
 
 #include "i18n/Translate.h"
-#include "window/controls/SeekSlider.h"
-#include "window/texts/TimeTexts.h"
-#include "window/theme/Icons.h"
-#include "window/theme/ThemeColors.h"
+#include "ui/controls/SeekSlider.h"
+#include "ui/texts/TimeTexts.h"
+#include "ui/theme/Icons.h"
+#include "ui/theme/ThemeColors.h"
 
 #include <QCoreApplication>
 #include <QEvent>

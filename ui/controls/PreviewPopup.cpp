@@ -1,4 +1,4 @@
-#include "window/controls/PreviewPopup.h"
+#include "ui/controls/PreviewPopup.h"
 
 #include <QGuiApplication>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "window/controls/SeekSlider.h"
+#include "ui/controls/SeekSlider.h"
 
-#include "window/texts/TimeTexts.h"
+#include "ui/texts/TimeTexts.h"
 
 #include <QMouseEvent>
 #include <QPainter>

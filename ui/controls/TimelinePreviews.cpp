@@ -1,4 +1,4 @@
-#include "window/controls/TimelinePreviews.h"
+#include "ui/controls/TimelinePreviews.h"
 
 #include "handover/GuiHandOver.h"
 #include "media/decoder/VideoDecoder.h"

@@ -1,4 +1,4 @@
-#include "window/jobs/DetachedJob.h"
+#include "ui/jobs/DetachedJob.h"
 
 #include "platform/threads/StartThread.h"
 

@@ -1,7 +1,7 @@
-#include "window/texts/MediaNames.h"
+#include "ui/texts/MediaNames.h"
 
 #include "i18n/Translate.h"
-#include "window/texts/MediaTexts.h"
+#include "ui/texts/MediaTexts.h"
 
 #include <QHash>
 

@@ -1,4 +1,4 @@
-#include "window/texts/MediaTexts.h"
+#include "ui/texts/MediaTexts.h"
 
 namespace CorvelaneVideo {
 

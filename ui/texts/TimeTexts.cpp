@@ -1,4 +1,4 @@
-#include "window/texts/TimeTexts.h"
+#include "ui/texts/TimeTexts.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "window/theme/ClickableLabel.h"
+#include "ui/theme/ClickableLabel.h"
 
 #include <QMouseEvent>
 

@@ -1,6 +1,6 @@
-#include "window/theme/Icons.h"
+#include "ui/theme/Icons.h"
 
-#include "window/theme/ThemeColors.h"
+#include "ui/theme/ThemeColors.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,4 +1,4 @@
-#include "window/theme/StyleSheet.h"
+#include "ui/theme/StyleSheet.h"
 
 namespace CorvelaneVideo {
 

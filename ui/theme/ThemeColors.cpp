@@ -1,4 +1,4 @@
-#include "window/theme/ThemeColors.h"
+#include "ui/theme/ThemeColors.h"
 
 namespace CorvelaneVideo {
 

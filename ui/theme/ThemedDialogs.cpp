@@ -1,4 +1,4 @@
-#include "window/theme/ThemedDialogs.h"
+#include "ui/theme/ThemedDialogs.h"
 
 #include "i18n/Translate.h"
 

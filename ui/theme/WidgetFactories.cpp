@@ -1,6 +1,6 @@
-#include "window/theme/WidgetFactories.h"
+#include "ui/theme/WidgetFactories.h"
 
-#include "window/theme/ClickableLabel.h"
+#include "ui/theme/ClickableLabel.h"
 
 #include <QCheckBox>
 #include <QFrame>

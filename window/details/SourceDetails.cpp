@@ -1,8 +1,8 @@
 #include "window/details/SourceDetails.h"
 
 #include "i18n/Translate.h"
-#include "window/texts/MediaNames.h"
-#include "window/theme/WidgetFactories.h"
+#include "ui/texts/MediaNames.h"
+#include "ui/theme/WidgetFactories.h"
 
 #include <QLabel>
 #include <QLayoutItem>

@@ -3,7 +3,7 @@
 #include "i18n/Translate.h"
 #include "render/settings/PicturePreset.h"
 #include "window/inspector/PageKit.h"
-#include "window/theme/WidgetFactories.h"
+#include "ui/theme/WidgetFactories.h"
 
 #include <QCheckBox>
 #include <QComboBox>

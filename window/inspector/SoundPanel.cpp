@@ -4,7 +4,7 @@
 #include "sound/dsp/CompressorSettings.h"
 #include "sound/output/OutputDevices.h"
 #include "window/inspector/PageKit.h"
-#include "window/theme/WidgetFactories.h"
+#include "ui/theme/WidgetFactories.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,7 +2,7 @@
 
 #include "i18n/Translate.h"
 #include "window/inspector/PageKit.h"
-#include "window/theme/WidgetFactories.h"
+#include "ui/theme/WidgetFactories.h"
 
 #include <QCheckBox>
 #include <QColorDialog>

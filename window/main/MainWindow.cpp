@@ -11,16 +11,16 @@
 #include "render/widget/VideoRenderer.h"
 #include "tools/dialogs/MultiViewWindow.h"
 #include "tools/dialogs/TrimDialog.h"
-#include "window/controls/ControlBar.h"
-#include "window/controls/PreviewPopup.h"
-#include "window/controls/TimelinePreviews.h"
+#include "ui/controls/ControlBar.h"
+#include "ui/controls/PreviewPopup.h"
+#include "ui/controls/TimelinePreviews.h"
 #include "window/details/SourceDetails.h"
 #include "window/inspector/ImagePanel.h"
 #include "window/inspector/Inspector.h"
 #include "window/inspector/SoundPanel.h"
 #include "window/inspector/SubtitlePanel.h"
 #include "window/main/WindowSettings.h"
-#include "window/theme/WidgetFactories.h"
+#include "ui/theme/WidgetFactories.h"
 
 #include <QApplication>
 #include <QCloseEvent>

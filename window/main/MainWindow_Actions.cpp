@@ -8,7 +8,7 @@
 #include "render/settings/PicturePreset.h"
 #include "render/widget/VideoRenderer.h"
 #include "tools/dialogs/MultiViewWindow.h"
-#include "window/controls/ControlBar.h"
+#include "ui/controls/ControlBar.h"
 #include "window/inspector/ImagePanel.h"
 #include "window/inspector/Inspector.h"
 #include "window/inspector/SoundPanel.h"
@@ -16,8 +16,8 @@
 #include "window/main/PlayerActions.h"
 #include "window/main/PlayerTables.h"
 #include "window/main/WindowSettings.h"
-#include "window/texts/MediaNames.h"
-#include "window/texts/TimeTexts.h"
+#include "ui/texts/MediaNames.h"
+#include "ui/texts/TimeTexts.h"
 
 #include <QCursor>
 #include <QPushButton>

@@ -14,11 +14,11 @@
 #include "platform/shell/Explorer.h"
 #include "platform/shell/WinShell.h"
 #include "platform/text/Paths.h"
-#include "window/controls/ControlBar.h"
-#include "window/controls/SeekSlider.h"
-#include "window/controls/TimelinePreviews.h"
-#include "window/jobs/DetachedJob.h"
-#include "window/theme/ThemedDialogs.h"
+#include "ui/controls/ControlBar.h"
+#include "ui/controls/SeekSlider.h"
+#include "ui/controls/TimelinePreviews.h"
+#include "ui/jobs/DetachedJob.h"
+#include "ui/theme/ThemedDialogs.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -4,11 +4,11 @@
 
 #include "render/overlay/OverlayImage.h"
 #include "render/widget/VideoRenderer.h"
-#include "window/controls/ControlBar.h"
-#include "window/controls/PreviewPopup.h"
-#include "window/controls/TimelinePreviews.h"
+#include "ui/controls/ControlBar.h"
+#include "ui/controls/PreviewPopup.h"
+#include "ui/controls/TimelinePreviews.h"
 #include "window/details/SourceDetails.h"
-#include "window/texts/TimeTexts.h"
+#include "ui/texts/TimeTexts.h"
 
 #include <QApplication>
 #include <QCursor>

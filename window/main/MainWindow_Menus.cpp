@@ -7,13 +7,13 @@
 #include "platform/window/WinWindow.h"
 #include "render/settings/PicturePreset.h"
 #include "render/widget/VideoRenderer.h"
-#include "window/controls/ControlBar.h"
+#include "ui/controls/ControlBar.h"
 #include "window/inspector/ImagePanel.h"
 #include "window/inspector/Inspector.h"
 #include "window/main/PlayerTables.h"
 #include "window/main/WindowSettings.h"
-#include "window/texts/MediaNames.h"
-#include "window/theme/ThemedDialogs.h"
+#include "ui/texts/MediaNames.h"
+#include "ui/theme/ThemedDialogs.h"
 
 #include <QActionGroup>
 #include <QCoreApplication>

@@ -15,12 +15,12 @@
 #include "platform/trace/StartupTrace.h"
 #include "render/widget/VideoRenderer.h"
 #include "platform/window/WinWindow.h"
-#include "window/controls/ControlBar.h"
-#include "window/controls/SeekSlider.h"
-#include "window/controls/TimelinePreviews.h"
+#include "ui/controls/ControlBar.h"
+#include "ui/controls/SeekSlider.h"
+#include "ui/controls/TimelinePreviews.h"
 #include "window/main/HandOffMessage.h"
 #include "window/main/Neighbours.h"
-#include "window/texts/TimeTexts.h"
+#include "ui/texts/TimeTexts.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -5,11 +5,11 @@
 #include "library/pages/LibraryView.h"
 #include "library/pages/WelcomeView.h"
 #include "library/service/LibraryService.h"
-#include "window/controls/ControlBar.h"
+#include "ui/controls/ControlBar.h"
 #include "window/details/SourceDetails.h"
 #include "window/inspector/Inspector.h"
 #include "window/main/ErrorTexts.h"
-#include "window/texts/MediaNames.h"
+#include "ui/texts/MediaNames.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -10,9 +10,9 @@
 #include "reports/ProblemReport.h"
 #include "reports/UpdateCheck.h"
 #include "reports/dialog/ReportDialog.h"
-#include "window/jobs/DetachedJob.h"
+#include "ui/jobs/DetachedJob.h"
 #include "window/main/WindowSettings.h"
-#include "window/theme/ThemedDialogs.h"
+#include "ui/theme/ThemedDialogs.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

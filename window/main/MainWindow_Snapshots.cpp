@@ -6,7 +6,7 @@
 #include "i18n/Translate.h"
 #include "media/export/PngWriter.h"
 #include "tools/contactsheet/ContactSheet.h"
-#include "window/jobs/DetachedJob.h"
+#include "ui/jobs/DetachedJob.h"
 #include "window/main/PictureNames.h"
 #include "window/main/SnapshotWriter.h"
 

@@ -7,7 +7,7 @@
 #include "library/service/LibraryService.h"
 #include "platform/text/Paths.h"
 #include "window/main/PlayerTables.h"
-#include "window/texts/TimeTexts.h"
+#include "ui/texts/TimeTexts.h"
 
 #include <QInputDialog>
 #include <QMenu>

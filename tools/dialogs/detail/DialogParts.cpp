@@ -4,7 +4,7 @@
 #include "platform/files/FileNameRules.h"
 #include "tools/analysis/AnalysisReport.h"
 
-#include "window/theme/ThemedDialogs.h"
+#include "ui/theme/ThemedDialogs.h"
 
 #include <QFrame>
 #include <QLabel>
