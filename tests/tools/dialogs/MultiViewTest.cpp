@@ -1,4 +1,4 @@
-#include "tests/dialogs/DialogTestParts.h"
+#include "tests/tools/dialogs/DialogTestParts.h"
 #include "tests/fakes/FakeSoundOutput.h"
 #include "tests/support/WindowTestKit.h"
 

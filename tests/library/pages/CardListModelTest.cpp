@@ -3,7 +3,7 @@
 // making its card.
 #include "library/pages/CardDelegate.h"
 #include "library/pages/CardListModel.h"
-#include "tests/pages/PagesTestKit.h"
+#include "tests/library/pages/PagesTestKit.h"
 
 #include <QListView>
 #include <QScrollBar>

@@ -1,6 +1,6 @@
 #include "library/pages/LibraryCards.h"
 #include "library/pages/LibraryView.h"
-#include "tests/pages/PagesTestKit.h"
+#include "tests/library/pages/PagesTestKit.h"
 #include "tests/support/WindowTestKit.h"
 
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "library/pages/CardDelegate.h"
 #include "library/pages/LibraryCards.h"
-#include "tests/pages/PagesTestKit.h"
+#include "tests/library/pages/PagesTestKit.h"
 #include "tests/support/Fifos.h"
 #include "ui/theme/ThemeColors.h"
 

@@ -1,4 +1,4 @@
-#include "tests/pages/PagesTestKit.h"
+#include "tests/library/pages/PagesTestKit.h"
 
 #include "library/database/LibraryPath.h"
 #include "ui/theme/StyleSheet.h"

@@ -1,5 +1,5 @@
 #include "library/pages/Sidebar.h"
-#include "tests/pages/PagesTestKit.h"
+#include "tests/library/pages/PagesTestKit.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,6 +1,6 @@
 // The tool dialogs hold paths as wide strings; names outside ASCII must reach the file system
 // whole (building a path from a wide string directly throws for them, on the GUI thread or a job's).
-#include "tests/dialogs/DialogTestParts.h"
+#include "tests/tools/dialogs/DialogTestParts.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/WindowTestKit.h"
 

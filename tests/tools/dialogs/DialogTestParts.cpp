@@ -1,4 +1,4 @@
-#include "tests/dialogs/DialogTestParts.h"
+#include "tests/tools/dialogs/DialogTestParts.h"
 
 namespace DialogTest {
 

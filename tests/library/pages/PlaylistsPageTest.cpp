@@ -1,7 +1,7 @@
 #include "library/pages/LibraryCards.h"
 #include "library/pages/LibraryView.h"
 #include "library/playlists/M3uFiles.h"
-#include "tests/pages/PagesTestKit.h"
+#include "tests/library/pages/PagesTestKit.h"
 #include "tests/support/WindowTestKit.h"
 
 #include <QDesktopServices>
