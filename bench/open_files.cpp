@@ -2,9 +2,9 @@
 // through a folder: resident memory, threads and open file handles after the 500th file against
 // after the 50th. Offscreen, on virtual sound endpoints; no peer program.
 #include "bench/support/Bench.h"
+#include "bench/window_support/BenchApplication.h"
 #include "platform/audio/VirtualEndpoints.h"
 #include "window/main/MainWindow.h"
-#include "ui/theme/StyleSheet.h"
 
 #include "playback/controller/PlaybackController.h"
 
@@ -14,7 +14,6 @@
 #include <QThread>
 
 #include <algorithm>
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -90,13 +89,8 @@ int main(int argc, char** argv)
     setenv("CORVELANE_DATA_DIR", (root / "data").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
     QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    QCoreApplication::setOrganizationName("Corvelane");
-    QCoreApplication::setApplicationName("CorvelaneVideoBench");
-    QCoreApplication::setApplicationVersion("2.2.0");
+    prepareWindowBenchApplication(app);
     QSettings().clear();
-    QApplication::setStyle("Fusion");
-    app.setStyleSheet(CorvelaneVideo::applicationStyleSheet());
 
     win::virtualaudio::Configuration sound;
     sound.endpoints.push_back(win::virtualaudio::standardEndpoint("{bench}", "Bench speakers"));

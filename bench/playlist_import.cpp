@@ -3,10 +3,10 @@
 // the same rows in one transaction by a bare SQLite loop on the same library file. Offscreen, on
 // virtual sound endpoints.
 #include "bench/support/Bench.h"
+#include "bench/window_support/BenchApplication.h"
 #include "library/playlists/M3uFiles.h"
 #include "platform/audio/VirtualEndpoints.h"
 #include "window/main/MainWindow.h"
-#include "ui/theme/StyleSheet.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -15,7 +15,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -86,13 +85,8 @@ int main(int argc, char** argv)
     setenv("CORVELANE_DATA_DIR", (root / "data").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
     QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    QCoreApplication::setOrganizationName("Corvelane");
-    QCoreApplication::setApplicationName("CorvelaneVideoBench");
-    QCoreApplication::setApplicationVersion("2.2.0");
+    prepareWindowBenchApplication(app);
     QSettings().clear();
-    QApplication::setStyle("Fusion");
-    app.setStyleSheet(CorvelaneVideo::applicationStyleSheet());
     win::virtualaudio::Configuration sound;
     sound.endpoints.push_back(win::virtualaudio::standardEndpoint("{bench}", "Bench speakers"));
     win::virtualaudio::install(sound);

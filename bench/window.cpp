@@ -9,8 +9,8 @@
 // its start-up steps on its standard error (CORVELANE_STARTUP_TRACE); the step lines give each
 // mark's time since the program was started, from the run whose picture showed first.
 #include "bench/support/Bench.h"
+#include "bench/window_support/BenchApplication.h"
 #include "window/main/MainWindow.h"
-#include "ui/theme/StyleSheet.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -22,7 +22,6 @@
 #include <QThread>
 
 #include <algorithm>
-#include <clocale>
 #include <ctime>
 #include <fstream>
 #include <cstdio>
@@ -326,12 +325,7 @@ int main(int argc, char** argv)
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     setenv("CORVELANE_DATA_DIR", (mediaDir() / "window-inproc").c_str(), 1);
     QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    QCoreApplication::setOrganizationName("Corvelane");
-    QCoreApplication::setApplicationName("CorvelaneVideoBench");
-    QCoreApplication::setApplicationVersion("2.2.0");
-    QApplication::setStyle("Fusion");
-    app.setStyleSheet(CorvelaneVideo::applicationStyleSheet());
+    prepareWindowBenchApplication(app);
 
     const std::string grey = clipOf("window-grey.mkv", "0x808080");
     const std::string dark = clipOf("window-dark.mkv", "0x404040");

@@ -6,9 +6,9 @@
 // has no sound, so neither side decodes any. mpv is a peer only: bench/run installs it when
 // missing; Xvfb comes with the test packages.
 #include "bench/support/Bench.h"
+#include "bench/window_support/BenchApplication.h"
 #include "playback/controller/PlaybackController.h"
 #include "window/main/MainWindow.h"
-#include "ui/theme/StyleSheet.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -16,7 +16,6 @@
 #include <QThread>
 #include <QTimer>
 
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
@@ -188,12 +187,7 @@ int main(int argc, char** argv)
     std::filesystem::remove_all(data);
     setenv("CORVELANE_DATA_DIR", data.c_str(), 1);
     QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    QCoreApplication::setOrganizationName("Corvelane");
-    QCoreApplication::setApplicationName("CorvelaneVideoBench");
-    QCoreApplication::setApplicationVersion("2.2.0");
-    QApplication::setStyle("Fusion");
-    app.setStyleSheet(CorvelaneVideo::applicationStyleSheet());
+    prepareWindowBenchApplication(app);
 
     const std::string file = clip();
     auto* window = new CorvelaneVideo::MainWindow;
