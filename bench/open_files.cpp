@@ -83,18 +83,11 @@ int main(int argc, char** argv)
     const int kFiles = argc > 1 ? std::max(10, std::atoi(argv[1])) : 500;
     const int kEarly = kFiles / 10;
     const fs::path root = mediaDir() / "open-files";
-    fs::remove_all(root / "data");
-    fs::create_directories(root / "data");
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    setenv("CORVELANE_DATA_DIR", (root / "data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+    useOffscreenBenchFolders(root);
     QApplication app(argc, argv);
     prepareWindowBenchApplication(app);
     QSettings().clear();
-
-    win::virtualaudio::Configuration sound;
-    sound.endpoints.push_back(win::virtualaudio::standardEndpoint("{bench}", "Bench speakers"));
-    win::virtualaudio::install(sound);
+    installBenchSpeakers();
 
     const fs::path clip = makeInput("open-files-clip.mkv",
                                     "ffmpeg -nostdin -y -f lavfi -i testsrc2=s=640x360:r=25:d=4 -f lavfi -i "

@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -79,17 +78,11 @@ double windowImport(CorvelaneVideo::MainWindow& window, const fs::path& list)
 int main(int argc, char** argv)
 {
     const fs::path root = mediaDir() / "playlist-import";
-    fs::remove_all(root / "data");
-    fs::create_directories(root / "data");
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    setenv("CORVELANE_DATA_DIR", (root / "data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+    useOffscreenBenchFolders(root);
     QApplication app(argc, argv);
     prepareWindowBenchApplication(app);
     QSettings().clear();
-    win::virtualaudio::Configuration sound;
-    sound.endpoints.push_back(win::virtualaudio::standardEndpoint("{bench}", "Bench speakers"));
-    win::virtualaudio::install(sound);
+    installBenchSpeakers();
 
     // The first line a clip on disk, the others files of a library elsewhere.
     const fs::path clip = makeInput("playlist-import-clip.mkv",
